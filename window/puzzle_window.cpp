@@ -1,0 +1,130 @@
+// Lays out the window, marks cells on mouse presses and runs the Go! and Clear commands through the line solver.
+#include "puzzle_window.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "block_cell.h"
+#include "cell_faces.h"
+
+namespace {
+
+constexpr QSize ClientSize(467, 58);
+constexpr QSize ClueSize(22, 19);
+constexpr QSize BlockSize(19, 19);
+constexpr int BlockLeft = 180;
+constexpr QRect GoGeometry(144, 24, 81, 33);
+constexpr QRect ClearGeometry(224, 24, 81, 33);
+constexpr int ClueMaxLength = 2;
+
+QFont ClueFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+QPushButton* MakeButton(const QString& text, const QString& name, const QRect& geometry, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    // Neither button answers Enter or Esc.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void SetFace(BlockCell& cell, LineSolver::CellMark mark) {
+    cell.setFace(FaceOfMark(mark));
+}
+
+QString Tag(LineSolver::CellMark mark) {
+    return QString::fromStdString(LineSolver::TagFromMark(mark));
+}
+
+LineSolver::CellMark MarkOf(const BlockCell& cell) {
+    return LineSolver::MarkFromTag(cell.tag().toStdString());
+}
+
+}  // namespace
+
+PuzzleWindow::PuzzleWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(ClientSize);
+    Load();
+}
+
+void PuzzleWindow::Load() {
+    const QFont font = ClueFont();
+    for (int i = 0; i < LineSolver::ClueSlots; ++i) {
+        auto* clue = new QLineEdit(QStringLiteral("0"), this);
+        clue->setObjectName(QStringLiteral("Clue%1").arg(i));
+        clue->setAccessibleName(QStringLiteral("Clue %1").arg(i + 1));
+        clue->setFont(font);
+        clue->setMaxLength(ClueMaxLength);
+        clue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        clue->setGeometry(QRect(QPoint(ClueSize.width() * i, 0), ClueSize));
+        clue_[i] = clue;
+    }
+    for (int i = 0; i < LineSolver::LineLength; ++i) {
+        auto* block = new BlockCell(this);
+        block->setObjectName(QStringLiteral("Block%1").arg(i));
+        block->setAccessibleName(QStringLiteral("Cell %1").arg(i + 1));
+        SetFace(*block, LineSolver::CellMark::Blank);
+        block->setGeometry(QRect(QPoint(BlockLeft + BlockSize.width() * i, 0), BlockSize));
+        block->setTag(Tag(LineSolver::CellMark::Blank));
+        connect(block, &BlockCell::pressed, this, [this, i](Qt::MouseButton button) { BlockMouseDown(i, button); });
+        block_[i] = block;
+    }
+    go_ = MakeButton(QStringLiteral("Go!"), QStringLiteral("Go"), GoGeometry, this);
+    clear_ = MakeButton(QStringLiteral("Clear"), QStringLiteral("Clear"), ClearGeometry, this);
+    connect(go_, &QPushButton::clicked, this, &PuzzleWindow::GoClick);
+    connect(clear_, &QPushButton::clicked, this, &PuzzleWindow::ClearClick);
+
+    for (int i = 1; i < LineSolver::ClueSlots; ++i) setTabOrder(clue_[i - 1], clue_[i]);
+    setTabOrder(clue_[LineSolver::ClueSlots - 1], go_);
+    setTabOrder(go_, clear_);
+    clue_[0]->setFocus();
+}
+
+void PuzzleWindow::BlockMouseDown(int index, Qt::MouseButton button) {
+    using LineSolver::CellMark;
+    BlockCell& block = *block_[index];
+    const CellMark now = MarkOf(block);
+    CellMark next;
+    if (button == Qt::LeftButton) {
+        next = now == CellMark::Filled ? CellMark::Blank : CellMark::Filled;
+    } else if (button == Qt::RightButton) {
+        next = now == CellMark::Crossed ? CellMark::Blank : CellMark::Crossed;
+    } else {
+        return;
+    }
+    block.setTag(Tag(next));
+    SetFace(block, next);
+}
+
+void PuzzleWindow::GoClick() {
+    LineSolver::LineMarks marks{};
+    for (int i = 0; i < LineSolver::LineLength; ++i) marks[i] = MarkOf(*block_[i]);
+    LineSolver::ClueValues clues{};
+    for (int n = 0; n < LineSolver::ClueSlots; ++n)
+        clues[n] = LineSolver::ParseClueText(clue_[n]->text().toStdString());
+
+    const LineSolver::SolveResult result = LineSolver::SolveLine(marks, clues);
+
+    for (int i = 0; i < LineSolver::LineLength; ++i) {
+        SetFace(*block_[i], result.marks[i]);
+        block_[i]->setTag(Tag(result.marks[i]));
+    }
+    setWindowTitle(QString::fromStdString(result.title));
+}
+
+void PuzzleWindow::ClearClick() {
+    for (int i = 0; i < LineSolver::LineLength; ++i) {
+        if (i < LineSolver::ClueSlots) clue_[i]->setText(QStringLiteral("0"));
+        SetFace(*block_[i], LineSolver::CellMark::Blank);
+        block_[i]->setTag(Tag(LineSolver::CellMark::Blank));
+    }
+}
