@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Runs the real pbn-line under Xvfb the way a person would: types clues, marks cells, clicks Go! and Clear, closes it."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xclient  # noqa: E402
+
+BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
+FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True, timeout=20,
+                          env=dict(os.environ, DISPLAY=display)).stdout.strip()
+
+
+def title(display, window):
+    return xdotool(display, "getwindowname", window)
+
+
+def wait_for_title(display, window, old, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = title(display, window)
+        if now != old:
+            return now
+        time.sleep(0.05)
+    return old
+
+
+def cell_faces(picture):
+    """Reads every cell's face from its pixels: '.' blank, '#' painted, 'x' crossed, '?' anything else."""
+    line = ""
+    for i in range(CELLS):
+        left = FIRST_CELL_LEFT + CELL_SIDE * i
+        def at(x, y):
+            return picture.pixel(left + x, y)
+        grid = all(at(CELL_SIDE - 1, y) == BLACK and at(y, CELL_SIDE - 1) == BLACK for y in range(CELL_SIDE))
+        inside, centre = at(3, 3), at(9, 9)
+        if not grid:
+            line += "?"
+        elif inside == GREY and centre == GREY:
+            line += "#"
+        elif inside == WHITE and centre == WHITE:
+            line += "."
+        elif inside == WHITE and centre == BLACK:
+            line += "x"
+        else:
+            line += "?"
+    return line
+
+
+def centre_of_cell(i):
+    return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
+
+
+class Checks:
+    def __init__(self):
+        self.failures = 0
+
+    def equal(self, what, got, expected):
+        ok = got == expected
+        self.failures += not ok
+        print(f"{'ok  ' if ok else 'FAIL'} {what}: {got!r}" + ("" if ok else f", expected {expected!r}"))
+
+
+def main():
+    program, out_dir = sys.argv[1], sys.argv[2]
+    os.makedirs(out_dir, exist_ok=True)
+    checks = Checks()
+    with xclient.XServer() as server:
+        display = server.display
+        connection = xclient.Connection(display)
+        app = subprocess.Popen([program], env=server.environment())
+        try:
+            window = connection.wait_for_map(30)
+            if window is None:
+                print("FAIL the window was never mapped")
+                return 1
+            checks.equal("title at start", title(display, window), "Form1")
+            checks.equal("faces at start", cell_faces(xclient.screenshot(display, window)), "." * CELLS)
+
+            xdotool(display, "windowfocus", "--sync", window)
+            xdotool(display, "key", "--clearmodifiers", "ctrl+a")
+            xdotool(display, "type", "--delay", "20", "8")
+            # The second box keeps only "00" of "005", so it holds no clue; a 5 there would change every result below.
+            xdotool(display, "key", "Tab")
+            xdotool(display, "type", "--delay", "20", "005")
+
+            def press(cell, button, repeat=1):
+                x, y = centre_of_cell(cell)
+                xdotool(display, "mousemove", "--window", window, x, y)
+                xdotool(display, "click", "--repeat", repeat, "--delay", 60, button)
+
+            press(8, 3)
+            press(9, 1)
+            press(12, 1, repeat=2)  # a double click paints and blanks again
+            press(13, 2)            # the middle button marks nothing
+            press(14, 3, repeat=2)
+            press(4, 1)
+            press(4, 1)
+            time.sleep(0.3)
+            checks.equal("faces after marking", cell_faces(xclient.screenshot(display, window)), "........x#.....")
+
+            def click(x, y):
+                xdotool(display, "mousemove", "--window", window, x, y)
+                xdotool(display, "click", 1)
+
+            click(184, 40)  # Go!
+            checks.equal("title after Go!", wait_for_title(display, window, "Form1"),
+                         ": 2" * 8 + ": 0: 1" + ":-1" * 5)
+            time.sleep(0.3)
+            solved = xclient.screenshot(display, window)
+            solved.write_png(os.path.join(out_dir, "solved.png"))
+            checks.equal("faces after Go!", cell_faces(solved), "########x#.....")
+
+            click(184, 40)
+            checks.equal("title after a second Go!", wait_for_title(display, window, ": 2" * 8 + ": 0: 1" + ":-1" * 5),
+                         ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
+            time.sleep(0.3)
+            checks.equal("faces after a second Go!", cell_faces(xclient.screenshot(display, window)), ".......#.......")
+
+            click(264, 40)  # Clear
+            time.sleep(0.3)
+            checks.equal("faces after Clear", cell_faces(xclient.screenshot(display, window)), "." * CELLS)
+            checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
+
+            connection.request_close(window)
+            status = app.wait(20)
+            checks.equal("exit status after closing the window", status, 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+            connection.close()
+    print(f"{'passed' if checks.failures == 0 else 'FAILED'}: {checks.failures} failed check(s)")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
