@@ -1,9 +1,9 @@
 // The line solve: both placements, the cells they agree on, the new marks, codes and title text.
-#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <iterator>
 
-#include "line_solver.h"
+#include "run_cells.h"
 
 namespace LineSolver {
 
@@ -24,39 +24,57 @@ std::string TitleCodeString(const CellCodes& codes) {
     return std::string(text, end);
 }
 
+// The placement rows are kept as the cell sets each pass wrote: a cell's label in a row is its run's label if a run
+// covers it, 0 if a gap was written on it, and otherwise the label its mark gave it before the pass.
 SolveResult SolveLine(const LineMarks& marks, const ClueValues& clues) {
-    PlacementRow left{};
-    CellCodes codes{};
-    for (int i = 0; i < LineLength; ++i) codes[i] = left[i] = InitialLabel(marks[i]);
-    PlacementRow right = left;
+    CellSet painted = 0;
+    CellSet crossed = 0;
+    for (int i = 0; i < LineLength; ++i) {
+        painted |= CellSet{marks[i] == CellMark::Filled} << i;
+        crossed |= CellSet{marks[i] == CellMark::Crossed} << i;
+    }
 
-    const auto filledCount = std::count_if(left.begin(), left.end(), [](std::int16_t label) { return label > 0; });
+    const int filledCount = std::popcount(painted);
     // Summed one slot at a time in slot order: the rounding of each addition is part of the result.
     double clueTotal = 0.0;
     for (const double clue : clues) clueTotal += clue;
 
-    // Marks that contradict the clue total are set aside; the room the runs need is deliberately not checked.
-    if (static_cast<double>(filledCount) > clueTotal || clueTotal > LineLength) {
-        left.fill(OpenLabel);
-        right.fill(OpenLabel);
-    }
+    // Marks that contradict the clue total are set aside, leaving both rows open; the room the runs need is
+    // deliberately not checked.
+    const bool marksSetAside = filledCount > clueTotal || clueTotal > LineLength;
+    const CellSet rowPainted = marksSetAside ? 0 : painted;
+    const CellSet rowCrossed = marksSetAside ? 0 : crossed;
 
-    PlaceRunsForward(left, clues);
-    PlaceRunsBackward(right, clues);
+    const RunCells left = PlaceRunCells(AllCells & ~rowCrossed, clues, Direction::TowardsStart);
+    const RunCells right = PlaceRunCells(AllCells & ~rowCrossed, clues, Direction::TowardsEnd);
+
+    // Both rows hold the same run label on a cell; the three slot digits tell which label it is.
+    CellSet sameRun = 0;
+    std::array<CellSet, 3> slotDigits{};
+    for (int slot = 0; slot < ClueSlots; ++slot) {
+        const CellSet cells = left.run[slot] & right.run[slot];
+        sameRun |= cells;
+        for (int digit = 0; digit < 3; ++digit) slotDigits[digit] |= (slot >> digit & 1) ? cells : 0;
+    }
+    // Both rows still hold the painted label 1: neither pass wrote over the cell.
+    const CellSet paintedInBoth = rowPainted & ~left.Written() & ~right.Written();
+    const CellSet filled = sameRun | paintedInBoth;
+    // Both rows hold a gap, and the cell was crossed to begin with.
+    const CellSet stillCrossed = crossed & (left.gaps | rowCrossed) & (right.gaps | rowCrossed);
+
+    // Lookups by a cell's two bits, Filled first and Crossed second, which the two sets never both hold.
+    static_assert(static_cast<int>(CellMark::Filled) == 1 && static_cast<int>(CellMark::Crossed) == 2);
+    constexpr std::array<std::int16_t, 3> initialCodes = {OpenLabel, PaintedLabel, GapLabel};
 
     SolveResult result{};
     for (int i = 0; i < LineLength; ++i) {
-        if (left[i] > 0 && left[i] == right[i]) {
-            result.marks[i] = CellMark::Filled;
-            codes[i] = left[i];
-        } else if (left[i] == GapLabel && right[i] == GapLabel && codes[i] == GapLabel) {
-            result.marks[i] = CellMark::Crossed;
-        } else {
-            result.marks[i] = CellMark::Blank;
-        }
+        const auto bit = [i](CellSet cells) { return static_cast<int>(cells >> i & 1); };
+        const int slot = bit(slotDigits[0]) | bit(slotDigits[1]) << 1 | bit(slotDigits[2]) << 2;
+        const std::int16_t initialCode = initialCodes[bit(painted) | bit(crossed) << 1];
+        result.codes[i] = bit(sameRun) ? RunLabel(slot) : initialCode;
+        result.marks[i] = static_cast<CellMark>(bit(filled) | bit(stillCrossed) << 1);
     }
-    result.codes = codes;
-    result.title = TitleCodeString(codes);
+    result.title = TitleCodeString(result.codes);
     return result;
 }
 

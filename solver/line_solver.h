@@ -31,7 +31,9 @@ inline constexpr int TitleEntryLength = 3;
 inline constexpr int TitleLength = LineLength * TitleEntryLength;
 
 // The placement label of the run of the given clue slot.
-[[nodiscard]] constexpr std::int16_t RunLabel(int slot) { return static_cast<std::int16_t>(slot + LabelBase); }
+[[nodiscard]] constexpr std::int16_t RunLabel(int slot) {
+    return static_cast<std::int16_t>(slot + LabelBase);
+}
 
 static_assert(RunLabel(0) == 2 && RunLabel(ClueSlots - 1) == 9);
 

@@ -1,79 +1,86 @@
 // The two run placement passes: every run as near to the start, and as near to the end, as it will go.
 #include <bit>
-#include <cstdint>
-#include <optional>
 
-#include "line_solver.h"
+#include "run_cells.h"
 
 namespace LineSolver {
 
 namespace {
 
-// A set of cells, bit i standing for cell i.
-using CellSet = std::uint32_t;
+// The run length a clue value asks for, or 0 when no run of that value fits in the line.
+int PlaceableRunLength(double clue) {
+    const bool inLine = (clue >= 1.0) & (clue <= LineLength);  // false for NaN too; both compared, so no branch
+    const int length = static_cast<int>(inLine ? clue : 0.0);
+    return length == clue ? length : 0;
+}
 
-constexpr CellSet CellRange(int first, int last) { return (CellSet{2} << last) - (CellSet{1} << first); }
-
-static_assert(CellRange(0, LineLength - 1) == 0x7fff);
-
-// The run length a clue value asks for, or nothing when no run of that value fits in the line.
-std::optional<int> PlaceableRunLength(double clue) {
-    if (!(clue >= 1.0 && clue <= LineLength)) return std::nullopt;
-    const int length = static_cast<int>(clue);
-    if (length != clue) return std::nullopt;
-    return length;
+// The start cells at which a run of the given length covers only accepting cells; none for length 0.
+// The run is split by the binary digits of its length into windows of 1, 2, 4 and 8 cells laid end to end; each
+// window starts where the windows of the lower digits end. Written without branches, as lengths vary line by line.
+CellSet FittingStarts(CellSet accepting, int length) {
+    CellSet starts = length > 0 ? AllCells : 0;
+    CellSet window = accepting;  // the cells from which `size` cells in a row accept
+    for (int digit = 0; digit < 4; ++digit) {
+        const int size = 1 << digit;
+        const CellSet unused = (length & size) ? 0 : AllCells;
+        starts &= window >> (length & (size - 1)) | unused;
+        window &= window >> size;
+    }
+    return starts;
 }
 
 // Open and painted cells take a run; gaps and cells of runs already placed refuse it.
 CellSet AcceptingCells(const PlacementRow& row) {
     CellSet accepting = 0;
     for (int i = 0; i < LineLength; ++i) {
-        if (row[i] == OpenLabel || row[i] == PaintedLabel) accepting |= CellSet{1} << i;
+        accepting |= CellSet{row[i] == OpenLabel || row[i] == PaintedLabel} << i;
     }
     return accepting;
 }
 
-// The start cells at which a run of the given length covers only accepting cells; none lies past 15 - length.
-// Doubles the covered window each step, then one shift closes the remainder with an overlapping window.
-CellSet FittingStarts(CellSet accepting, int length) {
-    CellSet starts = accepting;
-    int covered = 1;
-    for (; covered * 2 <= length; covered *= 2) starts &= starts >> covered;
-    if (covered < length) starts &= starts >> (length - covered);
-    return starts;
+// Writes each placed run's label and the gaps; no run is ever next to another run, so the order does not matter.
+void WriteRunCells(PlacementRow& row, const RunCells& placed) {
+    for (int i = 0; i < LineLength; ++i) {
+        if (placed.gaps >> i & 1) row[i] = GapLabel;
+        for (int slot = 0; slot < ClueSlots; ++slot) {
+            if (placed.run[slot] >> i & 1) row[i] = RunLabel(slot);
+        }
+    }
 }
 
-// Writes the run's label over its cells and a gap on each side, over whatever those side cells held.
-// Returns the cells written, none of which accepts a run any more.
-CellSet PlaceRunAt(PlacementRow& row, int start, int length, int slot) {
-    const int end = start + length;
-    for (int i = start; i < end; ++i) row[i] = RunLabel(slot);
-    if (start > 0) row[start - 1] = GapLabel;
-    if (end < LineLength) row[end] = GapLabel;
-    return CellRange(start > 0 ? start - 1 : 0, end < LineLength ? end : LineLength - 1);
-}
-
-enum class Direction { TowardsStart, TowardsEnd };
-
-// Places each run on its own at its first fit from the pass's own end of the line; earlier runs only block cells.
-void PlaceRuns(PlacementRow& row, const ClueValues& clues, Direction direction) {
-    const bool towardsStart = direction == Direction::TowardsStart;
-    CellSet accepting = AcceptingCells(row);
+template <Direction direction>
+RunCells PlaceRunCellsTowards(CellSet accepting, const ClueValues& clues) {
+    constexpr bool towardsStart = direction == Direction::TowardsStart;
+    RunCells placed;
     for (int step = 0; step < ClueSlots; ++step) {
         const int slot = towardsStart ? step : ClueSlots - 1 - step;
-        const auto length = PlaceableRunLength(clues[slot]);
-        if (!length) continue;
-        const CellSet starts = FittingStarts(accepting, *length);
-        if (starts == 0) continue;
-        const int start = towardsStart ? std::countr_zero(starts) : std::bit_width(starts) - 1;
-        accepting &= ~PlaceRunAt(row, start, *length, slot);
+        const int length = PlaceableRunLength(clues[slot]);
+        if (length == 0) continue;
+        const CellSet starts = FittingStarts(accepting, length);
+        // The first fitting start from the pass's end, as a one-cell set; empty when the run does not fit.
+        const CellSet start = towardsStart ? starts & (~starts + 1) : (CellSet{1} << std::bit_width(starts)) >> 1;
+        const CellSet run = start * ((CellSet{1} << length) - 1);
+        const CellSet gaps = (run << 1 | run >> 1) & ~run & AllCells;
+        placed.run[slot] = run;
+        placed.gaps |= gaps;
+        accepting &= ~(run | gaps);
     }
+    return placed;
 }
 
 }  // namespace
 
-void PlaceRunsForward(PlacementRow& row, const ClueValues& clues) { PlaceRuns(row, clues, Direction::TowardsStart); }
+RunCells PlaceRunCells(CellSet accepting, const ClueValues& clues, Direction direction) {
+    return direction == Direction::TowardsStart ? PlaceRunCellsTowards<Direction::TowardsStart>(accepting, clues)
+                                                : PlaceRunCellsTowards<Direction::TowardsEnd>(accepting, clues);
+}
 
-void PlaceRunsBackward(PlacementRow& row, const ClueValues& clues) { PlaceRuns(row, clues, Direction::TowardsEnd); }
+void PlaceRunsForward(PlacementRow& row, const ClueValues& clues) {
+    WriteRunCells(row, PlaceRunCells(AcceptingCells(row), clues, Direction::TowardsStart));
+}
+
+void PlaceRunsBackward(PlacementRow& row, const ClueValues& clues) {
+    WriteRunCells(row, PlaceRunCells(AcceptingCells(row), clues, Direction::TowardsEnd));
+}
 
 }  // namespace LineSolver

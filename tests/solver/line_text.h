@@ -17,10 +17,17 @@ inline LineMarks MarksFrom(std::string_view text) {
     LineMarks marks{};
     for (int i = 0; i < LineLength; ++i) {
         switch (text[i]) {
-            case '.': marks[i] = CellMark::Blank; break;
-            case '#': marks[i] = CellMark::Filled; break;
-            case 'x': marks[i] = CellMark::Crossed; break;
-            default: throw std::invalid_argument("a cell is '.', '#' or 'x'");
+            case '.':
+                marks[i] = CellMark::Blank;
+                break;
+            case '#':
+                marks[i] = CellMark::Filled;
+                break;
+            case 'x':
+                marks[i] = CellMark::Crossed;
+                break;
+            default:
+                throw std::invalid_argument("a cell is '.', '#' or 'x'");
         }
     }
     return marks;

@@ -29,8 +29,7 @@ const PlacementCase placementCases[] = {
     {"eight runs of 1", "...............", {1, 1, 1, 1, 1, 1, 1, 1}, "203040506070809", "203040506070809"},
     {"labels name the slot, not the rank", "...............", {3, 0, 2}, "2220440--------", "--------0222044"},
     {"a later run lands before an earlier one", ".x.............", {3, 1}, "302220---------", "-0-------022203"},
-    {"8 and 8 leave the second run out forward", "...............", {8, 8}, "222222220------",
-     "------033333333"},
+    {"8 and 8 leave the second run out forward", "...............", {8, 8}, "222222220------", "------033333333"},
     {"5, 4, 5 leave one run out each way", "...............", {5, 4, 5}, "22222033330----", "----03333044444"},
     {"a gap is written over a painted cell", ".#.............", {1}, "20-------------", "-1-----------02"},
     {"a run slides past crosses", ".x.x...........", {2}, "-0-0220--------", "-0-0--------022"},
@@ -38,7 +37,10 @@ const PlacementCase placementCases[] = {
     {"a fraction is never placed", ".#x............", {2.5}, "-10------------", "-10------------"},
     {"a negative clue is never placed", ".#x............", {-3}, "-10------------", "-10------------"},
     {"a clue above 15 is never placed", ".#x............", {16, 99}, "-10------------", "-10------------"},
-    {"NaN and infinities are never placed", ".#x............", {NaN, Infinity, -Infinity}, "-10------------",
+    {"NaN and infinities are never placed",
+     ".#x............",
+     {NaN, Infinity, -Infinity},
+     "-10------------",
      "-10------------"},
 };
 
