@@ -1,4 +1,5 @@
 // The line solve: both placements, the cells they agree on, the new marks, codes and title text.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <iterator>
@@ -8,18 +9,19 @@
 namespace LineSolver {
 
 std::string TitleCodeString(const CellCodes& codes) {
-    // Room for the longest entry, ":-32768", in every cell; solver codes only ever take three characters.
-    char text[LineLength * 7];
+    // The entries of the codes -1 to 9, which are all the solver writes; other codes are spelled out digit by digit.
+    constexpr char shortEntries[][TitleEntryLength + 1] = {":-1", ": 0", ": 1", ": 2", ": 3", ": 4",
+                                                           ": 5", ": 6", ": 7", ": 8", ": 9"};
+    char text[LineLength * 7];  // room for ":-32768" in every cell
     char* end = text;
     for (const std::int16_t code : codes) {
+        if (code >= -1 && code <= 9) {
+            end = std::copy_n(shortEntries[code + 1], TitleEntryLength, end);
+            continue;
+        }
         *end++ = ':';
         *end++ = code < 0 ? '-' : ' ';
-        const int magnitude = code < 0 ? -code : code;
-        if (magnitude < 10) {
-            *end++ = static_cast<char>('0' + magnitude);
-        } else {
-            end = std::to_chars(end, std::end(text), magnitude).ptr;
-        }
+        end = std::to_chars(end, std::end(text), code < 0 ? -code : code).ptr;
     }
     return std::string(text, end);
 }
