@@ -53,16 +53,27 @@ def cell_faces(picture):
     return line
 
 
+def wait_for_faces(display, window, expected, timeout=10):
+    """Screenshots the window until its cells show the expected faces or the timeout ends; returns the last picture."""
+    deadline = time.monotonic() + timeout
+    while True:
+        picture = xclient.screenshot(display, window)
+        if cell_faces(picture) == expected or time.monotonic() > deadline:
+            return picture
+        time.sleep(0.1)
+
+
 def centre_of_cell(i):
     return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
 
 
 class Checks:
     def __init__(self):
-        self.failures = 0
+        self.passes = self.failures = 0
 
     def equal(self, what, got, expected):
         ok = got == expected
+        self.passes += ok
         self.failures += not ok
         print(f"{'ok  ' if ok else 'FAIL'} {what}: {got!r}" + ("" if ok else f", expected {expected!r}"))
 
@@ -74,14 +85,17 @@ def main():
     with xclient.XServer() as server:
         display = server.display
         connection = xclient.Connection(display)
-        app = subprocess.Popen([program], env=server.environment())
+        env = server.environment()
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        app = subprocess.Popen([program], env=env)
         try:
             window = connection.wait_for_map(30)
             if window is None:
                 print("FAIL the window was never mapped")
                 return 1
             checks.equal("title at start", title(display, window), "Form1")
-            checks.equal("faces at start", cell_faces(xclient.screenshot(display, window)), "." * CELLS)
+            checks.equal("faces at start", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
 
             xdotool(display, "windowfocus", "--sync", window)
             xdotool(display, "key", "--clearmodifiers", "ctrl+a")
@@ -99,11 +113,11 @@ def main():
             press(9, 1)
             press(12, 1, repeat=2)  # a double click paints and blanks again
             press(13, 2)            # the middle button marks nothing
-            press(14, 3, repeat=2)
+            press(14, 3, repeat=2)  # so does a right double click, crossing and blanking
             press(4, 1)
-            press(4, 1)
-            time.sleep(0.3)
-            checks.equal("faces after marking", cell_faces(xclient.screenshot(display, window)), "........x#.....")
+            press(4, 1)             # two separate presses, painting and blanking
+            marked = "........x#....."
+            checks.equal("faces after marking", cell_faces(wait_for_faces(display, window, marked)), marked)
 
             def click(x, y):
                 xdotool(display, "mousemove", "--window", window, x, y)
@@ -112,20 +126,18 @@ def main():
             click(184, 40)  # Go!
             checks.equal("title after Go!", wait_for_title(display, window, "Form1"),
                          ": 2" * 8 + ": 0: 1" + ":-1" * 5)
-            time.sleep(0.3)
-            solved = xclient.screenshot(display, window)
+            solved = wait_for_faces(display, window, "########x#.....")
             solved.write_png(os.path.join(out_dir, "solved.png"))
             checks.equal("faces after Go!", cell_faces(solved), "########x#.....")
 
             click(184, 40)
             checks.equal("title after a second Go!", wait_for_title(display, window, ": 2" * 8 + ": 0: 1" + ":-1" * 5),
                          ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
-            time.sleep(0.3)
-            checks.equal("faces after a second Go!", cell_faces(xclient.screenshot(display, window)), ".......#.......")
+            again = ".......#......."
+            checks.equal("faces after a second Go!", cell_faces(wait_for_faces(display, window, again)), again)
 
             click(264, 40)  # Clear
-            time.sleep(0.3)
-            checks.equal("faces after Clear", cell_faces(xclient.screenshot(display, window)), "." * CELLS)
+            checks.equal("faces after Clear", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
             checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
 
             connection.request_close(window)
@@ -136,7 +148,7 @@ def main():
                 app.kill()
                 app.wait()
             connection.close()
-    print(f"{'passed' if checks.failures == 0 else 'FAILED'}: {checks.failures} failed check(s)")
+    print(f"{checks.passes} passed, {checks.failures} failed")
     return 1 if checks.failures else 0
 
 
