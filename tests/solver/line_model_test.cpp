@@ -77,11 +77,16 @@ TEST(ParseClueText, NumbersBeyondTheDoubleRangeStayFinite) {
     EXPECT_EQ(ParseClueText("0." + std::string(400, '0') + "1"), 0.0);
 }
 
+// A C++ number punctuation that writes and reads the comma as its decimal point.
+struct CommaDecimalPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(ParseClueText, TakesThePeriodUnderACommaLocale) {
-    // LOCPATH points at a de_DE.UTF-8 locale compiled into the build tree.
+    // LOCPATH points at a de_DE.UTF-8 C locale compiled into the build tree.
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test's de_DE.UTF-8 locale is missing";
-    const std::locale previousCpp = std::locale::global(std::locale("de_DE.UTF-8"));
+    const std::locale previousCpp = std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint));
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
 
