@@ -53,11 +53,11 @@ def main():
     assert summary and body and all(len(line) <= 80 for line in body)
     assert int(field("Installed-Size")) > 0
 
-    # dpkg-shlibdeps writes a lower bound for every library; a hand-written list would rarely carry all of them.
+    # dpkg-shlibdeps writes the lower bound that each of these libraries' symbol files give for what the program uses.
     needs = depends(field("Depends"))
     for library in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6"):
         assert library in needs, f"{library} missing from Depends: {needs}"
-    assert all(constraint and constraint.startswith(">= ") for constraint in needs.values()), needs
+        assert (needs[library] or "").startswith(">= "), f"{library} has no lower bound: {needs}"
 
     listing = {}
     for line in layout.run("dpkg-deb", "-c", deb).stdout.splitlines():
