@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 #include "block_cell.h"
 #include "cell_faces.h"
@@ -16,6 +17,27 @@ constexpr int BlockLeft = 180;
 constexpr QRect GoGeometry(144, 24, 81, 33);
 constexpr QRect ClearGeometry(224, 24, 81, 33);
 constexpr int ClueMaxLength = 2;
+
+// The length limit counts UTF-16 units and cuts a character of two (an emoji) in half when only one unit is left;
+// this drops the half, so a character that does not fit is not taken at all.
+class WholeCharacters : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = 0; i < input.size();) {
+            if (input[i].isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate()) {
+                i += 2;
+            } else if (input[i].isSurrogate()) {
+                input.remove(i, 1);
+                if (pos > i) --pos;
+            } else {
+                ++i;
+            }
+        }
+        return Acceptable;
+    }
+};
 
 QFont ClueFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -64,6 +86,7 @@ void PuzzleWindow::Load() {
         clue->setAccessibleName(QStringLiteral("Clue %1").arg(i + 1));
         clue->setFont(font);
         clue->setMaxLength(ClueMaxLength);
+        clue->setValidator(new WholeCharacters(clue));
         clue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         clue->setGeometry(QRect(QPoint(ClueSize.width() * i, 0), ClueSize));
         clue_[i] = clue;
