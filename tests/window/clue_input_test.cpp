@@ -1,0 +1,178 @@
+// Types every text a clue box can hold into the window, presses Go! and checks the cells and title against the solver.
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <memory>
+
+#include "window_probe.h"
+
+using namespace WindowProbe;
+
+namespace {
+
+enum class Entry { Keys, InputMethod, Paste };
+
+// Delivers text as a user's keyboard would: one key event per character, carrying that character's text.
+void TypeCharacters(QLineEdit* box, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, units), Qt::NoModifier);
+        i += units - 1;
+    }
+}
+
+// Delivers text the way an input method or an emoji picker commits it: all at once.
+void CommitText(QLineEdit* box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
+
+void EmptyBox(QLineEdit* box) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+}
+
+}  // namespace
+
+class ClueInputTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<PuzzleWindow> window_;
+
+    // Presses Go! and returns an empty text if the cells and title are what the solver makes of the line shown before.
+    QString goMatchesSolver() {
+        const Shown shown = ReadShown(*window_);
+        const LineSolver::SolveResult expected = LineSolver::SolveLine(shown.marks, shown.clues);
+        QTest::mouseClick(Button(*window_, "Go"), Qt::LeftButton);
+        const QString title = window_->windowTitle();
+        if (title.size() != LineSolver::TitleLength) return QStringLiteral("title %1 is not 45 long").arg(title);
+        if (title != QString::fromStdString(expected.title))
+            return QStringLiteral("title %1, solver %2").arg(title, QString::fromStdString(expected.title));
+        return CellsDiffer(*window_, expected.marks);
+    }
+
+  private slots:
+    void init() { window_ = std::make_unique<PuzzleWindow>(); }
+    void cleanup() { window_.reset(); }
+
+    // The empty text, every printable ASCII character and every pair of them, typed key by key into a box that moves
+    // along the row; a cell press before each keeps the line changing, and the other boxes keep what they were given.
+    void everyAsciiText() {
+        QStringList texts{QString()};
+        for (char first = ' '; first <= '~'; ++first) texts << QString(QChar(first));
+        for (char first = ' '; first <= '~'; ++first)
+            for (char second = ' '; second <= '~'; ++second) texts << QString(QChar(first)) + QChar(second);
+        QCOMPARE(texts.size(), 1 + 95 + 95 * 95);
+
+        for (qsizetype n = 0; n < texts.size(); ++n) {
+            const QString& text = texts[n];
+            QLineEdit* box = Clue(*window_, int(n % LineSolver::ClueSlots));
+            if (n % 3 != 2)
+                QTest::mouseClick(Block(*window_, int(n % LineSolver::LineLength)),
+                                  n % 3 == 0 ? Qt::LeftButton : Qt::RightButton);
+            EmptyBox(box);
+            QTest::keyClicks(box, text);
+            QVERIFY2(box->text() == text,
+                     qPrintable(QStringLiteral("typed [%1], box shows [%2]").arg(text, box->text())));
+            const QString mismatch = goMatchesSolver();
+            QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("after [%1]: %2").arg(text, mismatch)));
+        }
+    }
+
+    void nonAscii_data() {
+        QTest::addColumn<Entry>("entry");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("shown");
+        // The length limit counts UTF-16 units: a character outside the Basic Multilingual Plane, such as an emoji,
+        // takes both of them, and one that finds a single unit left is not taken at all.
+        const struct {
+            const char* name;
+            const char* entered;
+            const char* shown;
+        } samples[] = {
+            {"accented letter", "é", "é"},
+            {"two accented letters", "éü", "éü"},
+            {"letter then digit", "ñ5", "ñ5"},
+            {"digit then letter", "5ß", "5ß"},
+            {"Greek and digit", "Ω9", "Ω9"},
+            {"third character not taken", "€12", "€1"},
+            {"Chinese", "中文", "中文"},
+            {"Arabic-Indic digits", "١٢", "١٢"},
+            {"fullwidth digits", "１２", "１２"},
+            {"no-break space before digit", "\u00a05", "\u00a05"},
+            {"zero-width space before digit", "\u200b7", "\u200b7"},
+            {"replacement character", "\ufffd3", "\ufffd3"},
+            {"emoji fills the box", "😀", "😀"},
+            {"second emoji not taken", "😀😀", "😀"},
+            {"digit after emoji not taken", "😀1", "😀"},
+            {"emoji after digit not taken", "1😀", "1"},
+            {"emoji after minus not taken", "-😀", "-"},
+            {"skin tone modifier not taken", "👍🏽", "👍"},
+            {"flag keeps its first letter", "🇩🇪", "🇩"},
+            {"combining accent fills the box", "e\u0301x", "e\u0301"},
+            {"mathematical digit", "𝟙", "𝟙"},
+            {"digit then mathematical digit", "7𝟙", "7"},
+        };
+        const struct {
+            const char* name;
+            Entry entry;
+        } entries[] = {{"keys", Entry::Keys}, {"input method", Entry::InputMethod}, {"paste", Entry::Paste}};
+        int row = 0;
+        for (const auto& entry : entries)
+            for (const auto& sample : samples)
+                QTest::addRow("%s, %s", sample.name, entry.name)
+                    << entry.entry << row++ % LineSolver::ClueSlots << QString::fromUtf8(sample.entered)
+                    << QString::fromUtf8(sample.shown);
+    }
+
+    void nonAscii() {
+        QFETCH(Entry, entry);
+        QFETCH(int, box);
+        QFETCH(QString, entered);
+        QFETCH(QString, shown);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        Clue(*window_, (box + 1) % LineSolver::ClueSlots)->setText("3");
+        QTest::mouseClick(Block(*window_, 4), Qt::LeftButton);
+        QLineEdit* edit = Clue(*window_, box);
+        edit->setFocus();
+        EmptyBox(edit);
+        switch (entry) {
+            case Entry::Keys:
+                TypeCharacters(edit, entered);
+                break;
+            case Entry::InputMethod:
+                CommitText(edit, entered);
+                break;
+            case Entry::Paste:
+                QGuiApplication::clipboard()->setText(entered);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+        }
+        QCOMPARE(edit->text(), shown);
+        QVERIFY(WholeCharacters(edit->text()));
+        QCOMPARE(edit->cursorPosition(), shown.size());
+        const QString mismatch = goMatchesSolver();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(edit->text(), shown);
+    }
+
+    void backspaceTakesAWholeEmoji() {
+        QLineEdit* box = Clue(*window_, 6);
+        EmptyBox(box);
+        CommitText(box, QString::fromUtf8("😀"));
+        QCOMPARE(box->text().size(), 2);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString());
+        QTest::keyClicks(box, "12");
+        QCOMPARE(box->text(), "12");
+    }
+};
+
+QTEST_MAIN(ClueInputTest)
+#include "clue_input_test.moc"
