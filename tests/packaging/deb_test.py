@@ -58,6 +58,7 @@ def main():
     for library in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6"):
         assert library in needs, f"{library} missing from Depends: {needs}"
         assert (needs[library] or "").startswith(">= "), f"{library} has no lower bound: {needs}"
+    assert "qt6-qpa-plugins" in needs, f"the platform plugins are missing from Depends: {needs}"
 
     listing = {}
     for line in layout.run("dpkg-deb", "-c", deb).stdout.splitlines():
