@@ -41,21 +41,25 @@ class ClueInputTest : public QObject {
 
   private:
     std::unique_ptr<PuzzleWindow> window_;
+    Controls ui_;
 
     // Presses Go! and returns an empty text if the cells and title are what the solver makes of the line shown before.
     QString goMatchesSolver() {
-        const Shown shown = ReadShown(*window_);
+        const Shown shown = ReadShown(ui_);
         const LineSolver::SolveResult expected = LineSolver::SolveLine(shown.marks, shown.clues);
-        QTest::mouseClick(Button(*window_, "Go"), Qt::LeftButton);
+        QTest::mouseClick(ui_.go, Qt::LeftButton);
         const QString title = window_->windowTitle();
         if (title.size() != LineSolver::TitleLength) return QStringLiteral("title %1 is not 45 long").arg(title);
         if (title != QString::fromStdString(expected.title))
             return QStringLiteral("title %1, solver %2").arg(title, QString::fromStdString(expected.title));
-        return CellsDiffer(*window_, expected.marks);
+        return CellsDiffer(ui_, expected.marks);
     }
 
   private slots:
-    void init() { window_ = std::make_unique<PuzzleWindow>(); }
+    void init() {
+        window_ = std::make_unique<PuzzleWindow>();
+        ui_ = FindControls(*window_);
+    }
     void cleanup() { window_.reset(); }
 
     // The empty text, every printable ASCII character and every pair of them, typed key by key into a box that moves
@@ -69,10 +73,9 @@ class ClueInputTest : public QObject {
 
         for (qsizetype n = 0; n < texts.size(); ++n) {
             const QString& text = texts[n];
-            QLineEdit* box = Clue(*window_, int(n % LineSolver::ClueSlots));
+            QLineEdit* box = ui_.clue[n % LineSolver::ClueSlots];
             if (n % 3 != 2)
-                QTest::mouseClick(Block(*window_, int(n % LineSolver::LineLength)),
-                                  n % 3 == 0 ? Qt::LeftButton : Qt::RightButton);
+                QTest::mouseClick(ui_.block[n % LineSolver::LineLength], n % 3 == 0 ? Qt::LeftButton : Qt::RightButton);
             EmptyBox(box);
             QTest::keyClicks(box, text);
             QVERIFY2(box->text() == text,
@@ -137,9 +140,9 @@ class ClueInputTest : public QObject {
         window_->show();
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        Clue(*window_, (box + 1) % LineSolver::ClueSlots)->setText("3");
-        QTest::mouseClick(Block(*window_, 4), Qt::LeftButton);
-        QLineEdit* edit = Clue(*window_, box);
+        ui_.clue[(box + 1) % LineSolver::ClueSlots]->setText("3");
+        QTest::mouseClick(ui_.block[4], Qt::LeftButton);
+        QLineEdit* edit = ui_.clue[box];
         edit->setFocus();
         EmptyBox(edit);
         switch (entry) {
@@ -163,7 +166,7 @@ class ClueInputTest : public QObject {
     }
 
     void backspaceTakesAWholeEmoji() {
-        QLineEdit* box = Clue(*window_, 6);
+        QLineEdit* box = ui_.clue[6];
         EmptyBox(box);
         CommitText(box, QString::fromUtf8("😀"));
         QCOMPARE(box->text().size(), 2);
