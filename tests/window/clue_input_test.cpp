@@ -29,6 +29,7 @@ void CommitText(QLineEdit* box, const QString& text) {
     QApplication::sendEvent(box, &event);
 }
 
+// Empties a box with the keys a user would press.
 void EmptyBox(QLineEdit* box) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Backspace);
@@ -132,6 +133,8 @@ class ClueInputTest : public QObject {
                     << QString::fromUtf8(sample.shown);
     }
 
+    // Each sample typed, committed or pasted into an emptied box: the box shows whole characters up to its limit, the
+    // caret ends after them, and Go! reads what the box shows.
     void nonAscii() {
         QFETCH(Entry, entry);
         QFETCH(int, box);
@@ -165,6 +168,7 @@ class ClueInputTest : public QObject {
         QCOMPARE(edit->text(), shown);
     }
 
+    // Backspace removes both units of an emoji, leaving room for two characters again.
     void backspaceTakesAWholeEmoji() {
         QLineEdit* box = ui_.clue[6];
         EmptyBox(box);

@@ -193,6 +193,7 @@ class SoakTest : public QObject {
     }
     void cleanup() { window_.reset(); }
 
+    // Runs the walk, reports its pace and resident memory, and checks that memory stays flat after the warm-up.
     void randomWalk() {
         const long events = EventCount();
         QVERIFY(events > 0);
