@@ -11,6 +11,7 @@
 
 #include "block_cell.h"
 #include "puzzle_window.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ class WindowTest : public QObject {
   private:
     std::unique_ptr<PuzzleWindow> window_;
 
-    QLineEdit* clue(int i) const { return window_->findChild<QLineEdit*>(QStringLiteral("Clue%1").arg(i)); }
-    BlockCell* block(int i) const { return window_->findChild<BlockCell*>(QStringLiteral("Block%1").arg(i)); }
-    QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(QLatin1String(name)); }
+    QLineEdit* clue(int i) const { return WindowProbe::Clue(*window_, i); }
+    BlockCell* block(int i) const { return WindowProbe::Block(*window_, i); }
+    QPushButton* button(const char* name) const { return WindowProbe::Button(*window_, name); }
 
     void showActive() {
         window_->show();
@@ -52,24 +53,10 @@ class WindowTest : public QObject {
     }
 
     // The line as the cells' tags say it: '.' blank, '#' painted, 'x' crossed.
-    QString tagLine() const {
-        QString line;
-        for (int i = 0; i < Cells; ++i) {
-            const QString tag = block(i)->tag();
-            line += tag == "1" ? '#' : tag == "2" ? 'x' : tag == "0" ? '.' : '?';
-        }
-        return line;
-    }
+    QString tagLine() const { return WindowProbe::TagLine(WindowProbe::FindControls(*window_)); }
 
     // The line as the cells' faces show it.
-    QString faceLine() const {
-        QString line;
-        for (int i = 0; i < Cells; ++i) {
-            const CellFace face = block(i)->face();
-            line += face == CellFace::Filled ? '#' : face == CellFace::Crossed ? 'x' : '.';
-        }
-        return line;
-    }
+    QString faceLine() const { return WindowProbe::FaceLine(WindowProbe::FindControls(*window_)); }
 
     QStringList clueTexts() const {
         QStringList texts;
