@@ -64,16 +64,14 @@ SolveResult SolveLine(const LineMarks& marks, const ClueValues& clues) {
     // Both rows hold a gap, and the cell was crossed to begin with.
     const CellSet stillCrossed = crossed & (left.gaps | rowCrossed) & (right.gaps | rowCrossed);
 
-    // Lookups by a cell's two bits, Filled first and Crossed second, which the two sets never both hold.
+    // A mark is read off a cell's two bits, Filled first and Crossed second, which the two sets never both hold.
     static_assert(static_cast<int>(CellMark::Filled) == 1 && static_cast<int>(CellMark::Crossed) == 2);
-    constexpr std::array<std::int16_t, 3> initialCodes = {OpenLabel, PaintedLabel, GapLabel};
 
     SolveResult result{};
     for (int i = 0; i < LineLength; ++i) {
         const auto bit = [i](CellSet cells) { return static_cast<int>(cells >> i & 1); };
         const int slot = bit(slotDigits[0]) | bit(slotDigits[1]) << 1 | bit(slotDigits[2]) << 2;
-        const std::int16_t initialCode = initialCodes[bit(painted) | bit(crossed) << 1];
-        result.codes[i] = bit(sameRun) ? RunLabel(slot) : initialCode;
+        result.codes[i] = bit(sameRun) ? RunLabel(slot) : InitialLabel(marks[i]);
         result.marks[i] = static_cast<CellMark>(bit(filled) | bit(stillCrossed) << 1);
     }
     result.title = TitleCodeString(result.codes);

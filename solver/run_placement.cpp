@@ -9,16 +9,16 @@ namespace {
 
 // The run length a clue value asks for, or 0 when no run of that value fits in the line.
 int PlaceableRunLength(double clue) {
-    const bool inLine = (clue >= 1.0) & (clue <= LineLength);  // false for NaN too; both compared, so no branch
+    const bool inLine = clue >= 1.0 && clue <= LineLength;  // false for NaN too
     const int length = static_cast<int>(inLine ? clue : 0.0);
     return length == clue ? length : 0;
 }
 
-// The start cells at which a run of the given length covers only accepting cells; none for length 0.
+// The start cells at which a run of the given length, 1 to 15, covers only accepting cells.
 // The run is split by the binary digits of its length into windows of 1, 2, 4 and 8 cells laid end to end; each
 // window starts where the windows of the lower digits end. Written without branches, as lengths vary line by line.
 CellSet FittingStarts(CellSet accepting, int length) {
-    CellSet starts = length > 0 ? AllCells : 0;
+    CellSet starts = AllCells;
     CellSet window = accepting;  // the cells from which `size` cells in a row accept
     for (int digit = 0; digit < 4; ++digit) {
         const int size = 1 << digit;
