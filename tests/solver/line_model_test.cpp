@@ -34,7 +34,11 @@ constexpr ClueTextCase clueTextCases[] = {
     {"5.", 5},
     {"+4", 4},
     {"1 2", 12},
-    {"\t7", 7},
+    {"1\n2", 12},
+    {"1\t2", 12},
+    {" 1 2", 12},
+    {"\t5", 5},
+    {"\n5", 5},
     {"7\n", 7},
     {"- 3", -3},
     {"99", 99},
@@ -111,8 +115,16 @@ TEST(CellTags, EachMarkRoundTripsThroughItsTagText) {
     }
 }
 
-TEST(CellTags, AnUnknownTagReadsAsBlank) {
-    for (const std::string_view tag : {"", "3", "-1", "x", "1.5"}) EXPECT_EQ(MarkFromTag(tag), CellMark::Blank) << tag;
+TEST(CellTags, ATagReadsAsTheMarkOfItsNumber) {
+    const struct {
+        std::string_view tag;
+        CellMark mark;
+    } tags[] = {
+        {" 1", CellMark::Filled}, {"01", CellMark::Filled},   {"+1", CellMark::Filled}, {"1.0", CellMark::Filled},
+        {"1x", CellMark::Filled}, {"2.0", CellMark::Crossed}, {"", CellMark::Blank},    {"3", CellMark::Blank},
+        {"-1", CellMark::Blank},  {"x", CellMark::Blank},     {"1.5", CellMark::Blank}, {"1 0", CellMark::Blank},
+    };
+    for (const auto& [tag, mark] : tags) EXPECT_EQ(MarkFromTag(tag), mark) << '"' << tag << '"';
 }
 
 }  // namespace
