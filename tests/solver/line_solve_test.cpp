@@ -1,6 +1,9 @@
 // Tests of the line solve: the new marks, the codes and the title text for whole lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "line_text.h"
 
 namespace {
@@ -9,6 +12,9 @@ using namespace LineSolver;
 using LineText::MarksFrom;
 using LineText::RowText;
 using LineText::TextOf;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // Lines are written '.' Blank, '#' Filled, 'x' Crossed; codes '-' for -1 and one digit otherwise.
 struct SolveCase {
@@ -35,6 +41,23 @@ const SolveCase solveCases[] = {
     {"a painted cell with no clues", ".......#.......", {}, "...............", "-------1-------"},
     {"a cross with no clues", ".....x.........", {}, ".....x.........", "-----0---------"},
     {"a fraction is counted but never placed", "...............", {2.5}, "...............", "---------------"},
+    {"a fraction near 15 is never placed", "...............", {14.5}, "...............", "---------------"},
+    {"a value just above a whole one is never placed",
+     "...............",
+     {std::nextafter(10.0, 11.0)},
+     "...............",
+     "---------------"},
+    {"a clue of 16 is never placed", "...............", {16, -10}, "...............", "---------------"},
+    {"a clue above 15 sets the marks aside", "x..............", {20}, "...............", "0--------------"},
+    {"NaN in the total keeps the marks", "x..............", {NaN, 20}, "x..............", "0--------------"},
+    {"an infinite total sets the marks aside", "x..............", {Infinity}, "...............", "0--------------"},
+    {"a total of exactly 15 keeps the marks", "x..............", {14, 1}, "x..............", "0--------------"},
+    {"marks set aside leave both rows open", "xxxxx.....xxxxx", {10, Infinity}, ".....#####.....", "000002222200000"},
+    {"a total of minus infinity sets the marks aside",
+     "x..............",
+     {-Infinity, 3},
+     "...............",
+     "0--------------"},
     {"the clue total is summed in slot order",
      ".......#.......",
      {-3, 0.3, 3, 0.7},
@@ -53,11 +76,6 @@ TEST(SolveLine, DerivesMarksAndCodesFromBothPlacements) {
         EXPECT_EQ(RowText(result.codes), c.codes) << c.name;
         EXPECT_EQ(result.title, TitleCodeString(result.codes)) << c.name;
     }
-}
-
-TEST(SolveLine, TheSlotOrderSumFallsJustBelowOne) {
-    static_assert(-3.0 + 0.3 + 3.0 + 0.7 < 1.0);
-    EXPECT_EQ(-3.0 + 0.3 + 3.0 + 0.7, 0.9999999999999998);
 }
 
 TEST(TitleCodeString, WritesEachCodeAfterAColonWithItsSign) {

@@ -1,6 +1,7 @@
 // Tests of the forward and backward run placement passes on their own rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "line_text.h"
@@ -32,11 +33,22 @@ const PlacementCase placementCases[] = {
     {"8 and 8 leave the second run out forward", "...............", {8, 8}, "222222220------", "------033333333"},
     {"5, 4, 5 leave one run out each way", "...............", {5, 4, 5}, "22222033330----", "----03333044444"},
     {"a gap is written over a painted cell", ".#.............", {1}, "20-------------", "-1-----------02"},
+    {"a gap is written over a painted cell before the run",
+     "..........#....",
+     {4},
+     "22220-----1----",
+     "----------02222"},
     {"a run slides past crosses", ".x.x...........", {2}, "-0-0220--------", "-0-0--------022"},
     {"no start position fits", "..x..x..x..x..x", {3}, "--0--0--0--0--0", "--0--0--0--0--0"},
     {"a fraction is never placed", ".#x............", {2.5}, "-10------------", "-10------------"},
     {"a negative clue is never placed", ".#x............", {-3}, "-10------------", "-10------------"},
     {"a clue above 15 is never placed", ".#x............", {16, 99}, "-10------------", "-10------------"},
+    {"values just off a whole one are never placed",
+     ".#x............",
+     {std::nextafter(10.0, 11.0), std::nextafter(10.0, 0.0), std::nextafter(1.0, 2.0), std::nextafter(4.0, 5.0), 0.5,
+      std::nextafter(0.0, 1.0)},
+     "-10------------",
+     "-10------------"},
     {"NaN and infinities are never placed",
      ".#x............",
      {NaN, Infinity, -Infinity},
