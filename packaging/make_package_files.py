@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the files that pbn-line installs from its sources: the metainfo with its releases, the changelogs, the man page.
 
-Usage: make_package_files.py SOURCE OUT MAINTAINER DEBIAN_RELEASE. The releases of the metainfo and the Debian
+Usage: make_package_files.py SOURCE OUT VERSION MAINTAINER DEBIAN_RELEASE. The releases of the metainfo and the Debian
 changelog are taken from CHANGELOG.md, whose release headings read "## <version> - <yyyy-mm-dd>" and are followed by
 a list of changes ("- " items, continued on lines indented by two blanks).
 """
@@ -64,15 +64,20 @@ def write_gzip(path, data):
 
 def main():
     source, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    maintainer, debian_release = sys.argv[3], sys.argv[4]
+    version, maintainer, debian_release = sys.argv[3:6]
     out.mkdir(parents=True, exist_ok=True)
     changelog = (source / "CHANGELOG.md").read_text(encoding="utf-8")
     found = releases(changelog)
+    if found[0][0] != version:
+        sys.exit(f"CHANGELOG.md: the newest release is {found[0][0]}, but the project's version is {version}")
+    page = (source / "packaging" / "pbn-line.6").read_bytes()
+    if f'"pbn-line {version}"'.encode() not in page.split(b"\n.TH ", 1)[1].split(b"\n", 1)[0]:
+        sys.exit(f"pbn-line.6: the .TH line does not name pbn-line {version}")
     template = (source / "packaging" / f"{METAINFO}.in").read_text(encoding="utf-8")
     (out / METAINFO).write_text(metainfo(template, found), encoding="utf-8")
     write_gzip(out / "changelog.gz", changelog.encode())
     write_gzip(out / "changelog.Debian.gz", debian_changelog(found, maintainer, debian_release).encode())
-    write_gzip(out / "pbn-line.6.gz", (source / "packaging" / "pbn-line.6").read_bytes())
+    write_gzip(out / "pbn-line.6.gz", page)
 
 
 if __name__ == "__main__":

@@ -30,6 +30,7 @@ def depends(field):
 
 def main():
     build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
+    hardened = sys.argv[4] == "hardened"
     scratch = layout.fresh(scratch)
     out = scratch / "out"
     manifest = build / "install_manifest.txt"
@@ -85,16 +86,19 @@ def main():
     for path, digest in sums.items():
         assert hashlib.md5((root / path).read_bytes()).hexdigest() == digest, path
 
-    check_lintian(deb)
-    check_hardening(root / "usr" / layout.BINARY)
+    check_lintian(deb, hardened)
+    if hardened:
+        check_hardening(root / "usr" / layout.BINARY)
     check_debian_changelog(root, source, version)
     check_found_when_installed(root, scratch)
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
 
 
-def check_lintian(deb):
-    """lintian, pedantic tags included, finds nothing to say: every tag is fixed or overridden with a reason."""
-    result = layout.run("lintian", "--info", "--display-info", "--pedantic", deb)
+def check_lintian(deb, hardened):
+    """lintian, pedantic tags included, finds nothing to say: every tag is fixed or overridden with a reason. A
+    sanitizer build leaves out fortify and bind-now, so there lintian may say so."""
+    unhardened = [] if hardened else ["--suppress-tags", "hardening-no-bindnow,hardening-no-fortify-functions"]
+    result = layout.run("lintian", "--info", "--display-info", "--pedantic", *unhardened, deb)
     assert not result.stdout.strip(), result.stdout
 
 
