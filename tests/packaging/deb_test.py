@@ -11,6 +11,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layout  # noqa: E402
+import startup_test  # noqa: E402
 
 
 def package_version(build):
@@ -91,6 +92,7 @@ def main():
         check_hardening(root / "usr" / layout.BINARY)
     check_debian_changelog(root, source, version)
     check_found_when_installed(root, scratch)
+    startup_test.check_window_icon(root / "usr" / layout.BINARY, scratch)
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
 
 
