@@ -5,8 +5,13 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 
-from PIL import Image
+try:
+    from PIL import Image
+except ImportError:
+    sys.exit(f"Pillow is missing for {sys.executable}: install python3-pil (scripts/install-deps), or configure with "
+             "-DPython3_EXECUTABLE=/usr/bin/python3 where another python3 comes first on PATH")
 
 APP_ID = "org.pbn_line.pbn_line"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
