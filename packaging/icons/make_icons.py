@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Draws the pbn-line icon, a short line of painted, crossed and blank cells, from the window's cell face bitmaps."""
 import pathlib
-import struct
 import sys
-import zlib
+
+from PIL import Image
 
 HERE = pathlib.Path(__file__).resolve().parent
 FACES = HERE.parent.parent / "window" / "faces"
-SIZES = (16, 24, 32, 48, 64, 128, 256)
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 FACE_SIDE = 16
 
 # The cells of the drawn line, left to right: a run of two, a cross after it, then an unknown cell.
@@ -16,20 +16,12 @@ BLACK = (0, 0, 0)
 
 
 def read_face(path):
-    """The pixels of an uncompressed 4 bits-per-pixel BMP as rows of (red, green, blue), top row first."""
-    data = path.read_bytes()
-    offset, = struct.unpack_from("<I", data, 10)
-    header_size, width, height, _, bits, compression, _, _, _, colours, _ = struct.unpack_from("<IiiHHIIiiII", data, 14)
-    if (width, abs(height), bits, compression) != (FACE_SIDE, FACE_SIDE, 4, 0):
-        sys.exit(f"{path}: expected an uncompressed 16 x 16, 4-bit bitmap")
-    palette_at = 14 + header_size
-    palette = [tuple(reversed(data[palette_at + 4 * i:palette_at + 4 * i + 3])) for i in range(colours or 16)]
-    stride = (width * bits + 31) // 32 * 4
-    rows = []
-    for y in range(FACE_SIDE):
-        row = data[offset + stride * y:offset + stride * (y + 1)]
-        rows.append([palette[(row[x // 2] >> (4 if x % 2 == 0 else 0)) & 0xF] for x in range(FACE_SIDE)])
-    return rows if height < 0 else rows[::-1]
+    """The pixels of a face bitmap as rows of (red, green, blue), top row first."""
+    with Image.open(path) as face:
+        if face.size != (FACE_SIDE, FACE_SIDE):
+            sys.exit(f"{path}: expected a 16 x 16 bitmap")
+        pixels = list(face.convert("RGB").getdata())
+    return [pixels[y * FACE_SIDE:(y + 1) * FACE_SIDE] for y in range(FACE_SIDE)]
 
 
 def line_picture(faces):
@@ -83,15 +75,11 @@ def icon_rows(faces, size):
     return rows
 
 
-def png(rows):
-    """The bytes of an 8-bit RGBA PNG holding the rows, every row unfiltered."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+def png(rows, path):
+    """Saves the rows of (red, green, blue, alpha) as an RGBA PNG file."""
+    picture = Image.new("RGBA", (len(rows[0]), len(rows)))
+    picture.putdata([pixel for row in rows for pixel in row])
+    picture.save(path, optimize=True)
 
 
 def svg(faces):
@@ -124,7 +112,7 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     faces = {name: read_face(FACES / f"{name}.bmp") for name in set(LINE)}
     for size in SIZES:
-        (out / f"pbn-line-{size}.png").write_bytes(png(icon_rows(faces, size)))
+        png(icon_rows(faces, size), out / f"pbn-line-{size}.png")
     (out / "pbn-line.svg").write_text(svg(faces))
 
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Packs the built tree into a .deb with cpack in a scratch folder, reads its control data and unpacks it."""
+import gzip
 import hashlib
 import os
 import pathlib
 import re
+import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layout  # noqa: E402
+import startup_test  # noqa: E402
 
 
 def package_version(build):
@@ -27,6 +31,7 @@ def depends(field):
 
 def main():
     build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
+    hardened = sys.argv[4] == "hardened"
     scratch = layout.fresh(scratch)
     out = scratch / "out"
     manifest = build / "install_manifest.txt"
@@ -66,13 +71,13 @@ def main():
         assert owner == "root/root", line
         listing[path.removeprefix("./")] = mode
     files = {path for path, mode in listing.items() if mode.startswith("-")}
-    assert files == {f"usr/{name}" for name in layout.FILES}, sorted(files)
-    assert listing["usr/bin/pbn-line"] == "-rwxr-xr-x"
+    assert files == {f"usr/{name}" for name in layout.FILES | layout.PACKAGE_ONLY}, sorted(files)
+    assert listing[f"usr/{layout.BINARY}"] == "-rwxr-xr-x"
 
     root = scratch / "root"
     layout.run("dpkg-deb", "-x", deb, root)
-    layout.check_tree(root / "usr", source)
-    sections = layout.run("readelf", "-S", root / "usr/bin/pbn-line").stdout
+    layout.check_tree(root / "usr", source, package=True)
+    sections = layout.run("readelf", "-S", root / "usr" / layout.BINARY).stdout
     assert ".symtab" not in sections and ".debug_info" not in sections, "the packaged program should be stripped"
 
     control = scratch / "control"
@@ -82,7 +87,58 @@ def main():
     for path, digest in sums.items():
         assert hashlib.md5((root / path).read_bytes()).hexdigest() == digest, path
 
+    check_lintian(deb, hardened)
+    if hardened:
+        check_hardening(root / "usr" / layout.BINARY)
+    check_debian_changelog(root, source, version)
+    check_found_when_installed(root, scratch)
+    startup_test.check_window_icon(root / "usr" / layout.BINARY, scratch)
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
+
+
+def check_lintian(deb, hardened):
+    """lintian, pedantic tags included, finds nothing to say: every tag is fixed or overridden with a reason. A
+    sanitizer build leaves out fortify and bind-now, so there lintian may say so."""
+    unhardened = [] if hardened else ["--suppress-tags", "hardening-no-bindnow,hardening-no-fortify-functions"]
+    result = layout.run("lintian", "--info", "--display-info", "--pedantic", *unhardened, deb)
+    assert not result.stdout.strip(), result.stdout
+
+
+def check_hardening(binary):
+    """hardening-check finds stack protector, fortify, PIE, full RELRO and bind-now. Control-flow protection is left
+    out: Debian 12's own start-up objects (crt1.o, crti.o) carry no CET marking, so no program linked there has it."""
+    layout.run("hardening-check", "--nocfprotection", binary)
+
+
+def check_debian_changelog(root, source, version):
+    """changelog.Debian.gz is CHANGELOG.md's newest release, in Debian's format, for this package version."""
+    text = gzip.decompress((root / "usr" / layout.DEBIAN_CHANGELOG).read_bytes()).decode()
+    assert text.startswith(f"pbn-line ({version}-1) unstable; urgency=medium\n"), text
+    upstream = (source / "CHANGELOG.md").read_text()
+    assert f"## {version} - " in upstream, f"CHANGELOG.md has no entry for {version}"
+    metainfo = ElementTree.parse(root / "usr" / layout.METAINFO).getroot()
+    newest = metainfo.find("releases/release")
+    assert newest.get("version") == version, "the metainfo's newest release is this version"
+
+
+def check_found_when_installed(root, scratch):
+    """With the package's files where the system keeps them (bind-mounted in a private mount namespace, so the
+    system is not touched), appstreamcli finds the component by its id, and man finds the page through MANPATH."""
+    usr = root / "usr" / "share"
+    script = (f"mount --bind {usr}/metainfo /usr/share/metainfo && "
+              f"mount --bind {usr}/applications /usr/share/applications && "
+              f"appstreamcli get --no-cache --cachepath {scratch}/appstream-cache {layout.APP_ID}")
+    result = subprocess.run(["unshare", "--mount", "--map-root-user", "sh", "-c", script],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, f"appstreamcli did not find {layout.APP_ID}:\n{result.stdout}{result.stderr}"
+    assert f"Identifier: {layout.APP_ID} [desktop-application]" in result.stdout, result.stdout
+
+    env = layout.man_environment(root)
+    where = layout.run("man", "-w", "pbn-line", env=env).stdout.strip()
+    assert where == str(usr / "man/man6/pbn-line.6.gz"), where
+    page = subprocess.run(["man", "--warnings", "pbn-line"], env=env, capture_output=True, text=True, timeout=60)
+    assert page.returncode == 0 and not page.stderr.strip(), page.stderr
+    assert "pbn-line - solve one line of a paint-by-numbers puzzle" in page.stdout
 
 
 if __name__ == "__main__":

@@ -14,12 +14,8 @@ CLEAR = (0, 0, 0, 0)
 
 
 def read_face(path):
-    """A 16 x 16, 4 bits-per-pixel bottom-up BMP as rows of (r, g, b, 255), top row first."""
-    data = path.read_bytes()
-    offset = int.from_bytes(data[10:14], "little")
-    palette = [tuple(data[54 + 4 * i:57 + 4 * i][::-1]) + (255,) for i in range(16)]
-    rows = [[palette[(data[offset + 8 * y + x // 2] >> (0 if x % 2 else 4)) & 15] for x in range(16)] for y in range(16)]
-    return rows[::-1]
+    """A face bitmap as rows of (r, g, b, 255), top row first."""
+    return layout.pixels(path)[2]
 
 
 def svg_pixels(path):
@@ -47,13 +43,15 @@ def main():
     subprocess.run([sys.executable, committed / "make_icons.py", drawn], check=True, timeout=120)
     names = sorted(path.name for path in committed.iterdir() if path.suffix in (".png", ".svg"))
     assert names == sorted(path.name for path in drawn.iterdir()), names
+    # The pixels must match; the PNG encoder's bytes may differ between Pillow versions.
     for name in names:
-        assert (committed / name).read_bytes() == (drawn / name).read_bytes(), \
-            f"{name} is stale: run packaging/icons/make_icons.py and commit what it writes"
+        same = (layout.pixels(committed / name) == layout.pixels(drawn / name) if name.endswith(".png")
+                else (committed / name).read_bytes() == (drawn / name).read_bytes())
+        assert same, f"{name} is stale: run packaging/icons/make_icons.py and commit what it writes"
 
     faces = [read_face(source / "window" / "faces" / f"{name}.bmp") for name in ("filled", "filled", "crossed", "blank")]
     for size in layout.ICON_SIZES:
-        width, height, rows = layout.read_png((committed / f"pbn-line-{size}.png").read_bytes())
+        width, height, rows = layout.pixels(committed / f"pbn-line-{size}.png")
         assert (width, height) == (size, size)
         opaque = [y for y, row in enumerate(rows) if any(pixel[3] for pixel in row)]
         top, bottom = opaque[0], opaque[-1]
@@ -76,7 +74,7 @@ def main():
                     assert pixel == expected, (size, x, y, pixel, expected)
 
     size, pixels = svg_pixels(committed / "pbn-line.svg")
-    assert pixels == layout.read_png((committed / f"pbn-line-{size}.png").read_bytes())[2], \
+    assert pixels == layout.pixels(committed / f"pbn-line-{size}.png")[2], \
         "the scalable icon draws the same picture as the bitmap of its size"
     print("icons: ok")
 

@@ -1,24 +1,40 @@
 """What an installed pbn-line looks like under its prefix, and the checks that an install and the .deb share."""
 import configparser
+import gzip
+import os
 import pathlib
 import shutil
-import struct
 import subprocess
-import zlib
+import sys
 
-ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-BINARY = "bin/pbn-line"
-DESKTOP_ENTRY = "share/applications/pbn-line.desktop"
+try:
+    from PIL import Image
+except ImportError:
+    sys.exit(f"Pillow is missing for {sys.executable}: install python3-pil (scripts/install-deps), or configure with "
+             "-DPython3_EXECUTABLE=/usr/bin/python3 where another python3 comes first on PATH")
+
+APP_ID = "org.pbn_line.pbn_line"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+BINARY = "games/pbn-line"
+DESKTOP_ENTRY = f"share/applications/{APP_ID}.desktop"
+METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
+MAN_PAGE = "share/man/man6/pbn-line.6.gz"
 COPYRIGHT = "share/doc/pbn-line/copyright"
+CHANGELOG = "share/doc/pbn-line/changelog.gz"
 SVG_ICON = "share/icons/hicolor/scalable/apps/pbn-line.svg"
+# Only the package carries these two.
+DEBIAN_CHANGELOG = "share/doc/pbn-line/changelog.Debian.gz"
+LINTIAN_OVERRIDES = "share/lintian/overrides/pbn-line"
 
 
 def png_icon(size):
     return f"share/icons/hicolor/{size}x{size}/apps/pbn-line.png"
 
 
-# Every file an install puts under the prefix, and nothing else.
-FILES = {BINARY, DESKTOP_ENTRY, COPYRIGHT, SVG_ICON, *(png_icon(size) for size in ICON_SIZES)}
+# Every file an install from source puts under the prefix, and nothing else; the package adds PACKAGE_ONLY.
+FILES = {BINARY, DESKTOP_ENTRY, METAINFO, MAN_PAGE, COPYRIGHT, CHANGELOG, SVG_ICON,
+         *(png_icon(size) for size in ICON_SIZES)}
+PACKAGE_ONLY = {DEBIAN_CHANGELOG, LINTIAN_OVERRIDES}
 
 
 def run(*command, **kwargs):
@@ -26,6 +42,12 @@ def run(*command, **kwargs):
     result = subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=240, **kwargs)
     assert result.returncode == 0, f"{command} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
     return result
+
+
+def quiet(*command, **kwargs):
+    """Runs a checker that must succeed without printing a word."""
+    result = run(*command, **kwargs)
+    assert not (result.stdout + result.stderr).strip(), f"{command} printed:\n{result.stdout}{result.stderr}"
 
 
 def fresh(directory):
@@ -39,37 +61,18 @@ def files_under(root):
     return {path.relative_to(root).as_posix() for path in pathlib.Path(root).rglob("*") if not path.is_dir()}
 
 
-def read_png(data):
-    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA, non-interlaced PNG with unfiltered rows."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    position, chunks = 8, {}
-    while position < len(data):
-        length, = struct.unpack_from(">I", data, position)
-        kind = data[position + 4:position + 8]
-        body = data[position + 8:position + 8 + length]
-        crc, = struct.unpack_from(">I", data, position + 8 + length)
-        assert crc == zlib.crc32(kind + body), f"bad CRC in {kind!r}"
-        chunks[kind] = chunks.get(kind, b"") + body
-        position += 12 + length
-    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
-    assert (depth, colour, interlace) == (8, 6, 0), "expected 8-bit RGBA without interlace"
-    raw = zlib.decompress(chunks[b"IDAT"])
-    stride = 1 + 4 * width
-    assert len(raw) == stride * height
-    rows = []
-    for y in range(height):
-        line = raw[y * stride:(y + 1) * stride]
-        assert line[0] == 0, "expected unfiltered rows"
-        rows.append([tuple(line[1 + 4 * x:5 + 4 * x]) for x in range(width)])
-    return width, height, rows
+def pixels(path):
+    """(width, height, rows of (r, g, b, a)) of an image file."""
+    with Image.open(path) as image:
+        width, height = image.size
+        data = list(image.convert("RGBA").getdata())
+    return width, height, [data[y * width:(y + 1) * width] for y in range(height)]
 
 
 def check_desktop_entry(path):
     """desktop-file-validate accepts the entry without a word, and it starts the program the way a menu should."""
-    validator = shutil.which("desktop-file-validate")
-    assert validator, "desktop-file-validate is missing: run scripts/install-deps"
-    result = subprocess.run([validator, str(path)], capture_output=True, text=True, timeout=60)
-    assert result.returncode == 0 and not (result.stdout + result.stderr).strip(), result.stdout + result.stderr
+    assert shutil.which("desktop-file-validate"), "desktop-file-validate is missing: run scripts/install-deps"
+    quiet("desktop-file-validate", path)
     parser = configparser.ConfigParser(interpolation=None, delimiters=("=",))
     parser.optionxform = str
     parser.read(path, encoding="utf-8")
@@ -77,19 +80,21 @@ def check_desktop_entry(path):
     assert entry["Type"] == "Application"
     assert entry["Name"] == "pbn-line"
     assert entry["Comment"]
-    assert entry["Exec"] == "pbn-line", "the program takes no arguments, so Exec carries no field codes"
+    # /usr/games and /usr/local/games are on Debian's PATH; TryExec hides the entry where the program is not.
+    assert entry["Exec"] == entry["TryExec"] == "pbn-line", "the program takes no arguments, so Exec has no field codes"
     assert entry["Icon"] == "pbn-line"
     assert entry["Terminal"] == "false"
-    assert {"Game", "LogicGame"} <= set(filter(None, entry["Categories"].split(";")))
+    assert {"Qt", "Game", "LogicGame"} <= set(filter(None, entry["Categories"].split(";")))
 
 
-def check_tree(prefix, source):
+def check_tree(prefix, source, package=False):
     """The files under an installed prefix: exactly the expected ones, the shipped data unchanged, a clean binary."""
     prefix, source = pathlib.Path(prefix), pathlib.Path(source)
-    assert files_under(prefix) == FILES, sorted(files_under(prefix) ^ FILES)
+    expected = FILES | (PACKAGE_ONLY if package else set())
+    assert files_under(prefix) == expected, sorted(files_under(prefix) ^ expected)
     for directory in [path for path in prefix.rglob("*") if path.is_dir()]:
         assert directory.stat().st_mode & 0o777 == 0o755, f"{directory} is not 0755"
-    for name in FILES - {BINARY}:
+    for name in expected - {BINARY}:
         assert (prefix / name).stat().st_mode & 0o777 == 0o644, f"{name} is not 0644"
     binary = prefix / BINARY
     assert binary.stat().st_mode & 0o777 == 0o755
@@ -97,12 +102,27 @@ def check_tree(prefix, source):
     dynamic = run("readelf", "-d", binary).stdout
     assert "RPATH" not in dynamic and "RUNPATH" not in dynamic, "the installed program must not carry a run path"
     assert "libQt6Widgets.so.6" in dynamic
-    assert (prefix / COPYRIGHT).read_bytes() == (source / "LICENSE").read_bytes()
-    assert (prefix / DESKTOP_ENTRY).read_bytes() == (source / "packaging" / "pbn-line.desktop").read_bytes()
+    assert ".comment" not in run("readelf", "-S", binary).stdout, "the compiler's notes are left out"
+    assert (prefix / COPYRIGHT).read_bytes() == (source / "packaging" / "copyright").read_bytes()
+    assert gzip.decompress((prefix / CHANGELOG).read_bytes()) == (source / "CHANGELOG.md").read_bytes()
+    assert gzip.decompress((prefix / MAN_PAGE).read_bytes()) == (source / "packaging" / "pbn-line.6").read_bytes()
+    assert (prefix / DESKTOP_ENTRY).read_bytes() == (source / "packaging" / f"{APP_ID}.desktop").read_bytes()
     icons = source / "packaging" / "icons"
     assert (prefix / SVG_ICON).read_bytes() == (icons / "pbn-line.svg").read_bytes()
     for size in ICON_SIZES:
         data = (prefix / png_icon(size)).read_bytes()
         assert data == (icons / f"pbn-line-{size}.png").read_bytes()
-        assert read_png(data)[:2] == (size, size)
+        assert pixels(prefix / png_icon(size))[:2] == (size, size)
     check_desktop_entry(prefix / DESKTOP_ENTRY)
+    check_metainfo(prefix / METAINFO)
+
+
+def check_metainfo(path):
+    """appstreamcli accepts the metainfo with no warning, info or pedantic note."""
+    result = run("appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", path)
+    assert (result.stdout + result.stderr).strip() == "\u2714 Validation was successful.", result.stdout + result.stderr
+
+
+def man_environment(root):
+    """An environment in which man finds only the pages under a scratch root."""
+    return dict(os.environ, MANPATH=str(pathlib.Path(root) / "usr/share/man"), MANWIDTH="80", LC_ALL="C.UTF-8")

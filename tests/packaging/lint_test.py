@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Lints the man page, the desktop entry and the built metainfo with the checkers distributions use."""
+import os
+import pathlib
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layout  # noqa: E402
+
+
+def main():
+    source, build = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
+    page = source / "packaging" / "pbn-line.6"
+    layout.quiet("mandoc", "-T", "lint", "-W", "all", page)
+    rendered = subprocess.run(["man", "--warnings", "-l", str(page)], env=layout.man_environment("/nonexistent"),
+                              capture_output=True, text=True, timeout=60)
+    assert rendered.returncode == 0 and not rendered.stderr.strip(), rendered.stderr
+    for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "TITLE CODES", "OPTIONS", "FILES", "EXIT STATUS"):
+        assert f"\n{section}\n" in rendered.stdout, f"the man page has no {section} section"
+    layout.check_desktop_entry(source / "packaging" / f"{layout.APP_ID}.desktop")
+    layout.check_metainfo(build / "packaging" / "generated" / f"{layout.APP_ID}.metainfo.xml")
+    print("man page, desktop entry and metainfo lint: ok")
+
+
+if __name__ == "__main__":
+    main()

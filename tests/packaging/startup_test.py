@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Starts pbn-line without a display, which must fail in one clear line, and on Xvfb, where its window has an icon."""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+WINDOW_TESTS = pathlib.Path(__file__).resolve().parent.parent / "window"
+sys.path.insert(0, str(WINDOW_TESTS))
+import xclient  # noqa: E402
+
+ICON_SIZES = (16, 22, 24, 32, 48, 64)
+
+
+def unused_display():
+    """An X display number that no server on this machine holds."""
+    number = 99
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
+    return f":{number}"
+
+
+def environment(**changes):
+    env = {name: value for name, value in os.environ.items()
+           if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                 f"suppressions={WINDOW_TESTS / 'lsan_suppressions.txt'}"]))
+    env.update(changes)
+    return env
+
+
+def check_no_display(program, scratch):
+    display = unused_display()
+    cases = [
+        ({}, "pbn-line: cannot open display (DISPLAY is not set)"),
+        ({"DISPLAY": display}, f'pbn-line: cannot open display "{display}"'),
+        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "pbn-line-none", "XDG_RUNTIME_DIR": str(scratch)},
+         'pbn-line: cannot open Wayland display "pbn-line-none"'),
+    ]
+    for changes, expected in cases:
+        result = subprocess.run([program], env=environment(**changes), cwd=scratch, capture_output=True, text=True,
+                                timeout=60)
+        assert result.returncode == 1, f"{changes}: exit status {result.returncode}, stderr:\n{result.stderr}"
+        assert result.stderr == expected + "\n", f"{changes}: stderr was:\n{result.stderr}"
+        assert not result.stdout, result.stdout
+    assert not [path for path in scratch.iterdir() if path.name.startswith("core")], "a core was dumped"
+
+
+def check_window_icon(program, scratch):
+    with xclient.XServer() as server:
+        connection = xclient.Connection(server.display)
+        env = environment(**server.environment())
+        env.pop("WAYLAND_DISPLAY", None)
+        app = subprocess.Popen([program], env=env, cwd=scratch, stderr=subprocess.PIPE, text=True)
+        try:
+            window = connection.wait_for_map(30)
+            assert window is not None, "the window was never mapped"
+            icon = subprocess.run(["xprop", "-display", server.display, "-id", str(window), "_NET_WM_ICON"],
+                                  capture_output=True, text=True, timeout=20, check=True).stdout
+            sizes = tuple(int(width) for width, height in re.findall(r"Icon \((\d+) x (\d+)\)", icon)
+                          if width == height)
+            assert sorted(sizes) == list(ICON_SIZES), f"the window's _NET_WM_ICON holds {sizes}"
+            connection.request_close(window)
+            _, errors = app.communicate(timeout=30)
+            assert app.returncode == 0, f"exit status {app.returncode}:\n{errors}"
+            assert "cannot open" not in errors, errors
+        finally:
+            if app.poll() is None:
+                app.kill()
+            connection.close()
+
+
+def main():
+    program, scratch = sys.argv[1], pathlib.Path(sys.argv[2])
+    scratch.mkdir(parents=True, exist_ok=True)
+    check_no_display(program, scratch)
+    check_window_icon(program, scratch)
+    print("start-up without a display and the window icon: ok")
+
+
+if __name__ == "__main__":
+    main()
