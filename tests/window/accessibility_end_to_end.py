@@ -10,6 +10,7 @@ import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
+from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
 
 import gi  # noqa: E402
 
@@ -53,17 +54,6 @@ LINES = [
      [("########x#.....", codes((2, 8), (0, 1), (1, 1), (-1, 5))),
       (".......#.......", codes((1, 7), (2, 1), (0, 1), (1, 1), (-1, 5)))]),
 ]
-
-
-class Checks:
-    def __init__(self):
-        self.passes = self.failures = 0
-
-    def equal(self, what, got, expected):
-        ok = got == expected
-        self.passes += ok
-        self.failures += not ok
-        print(f"{'ok  ' if ok else 'FAIL'} {what}: {got!r}" + ("" if ok else f", expected {expected!r}"))
 
 
 class AccessibilityBus:
@@ -295,10 +285,8 @@ def main():
     checks = Checks()
     with xclient.XServer() as server, AccessibilityBus(server.display) as bus:
         connection = xclient.Connection(server.display)
-        env = bus.environment(server.environment())
+        env = with_leak_suppressions(bus.environment(server.environment()))
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
         app = subprocess.Popen([program], env=env)
         try:
             window = connection.wait_for_map(30)
@@ -314,8 +302,7 @@ def main():
                 app.kill()
                 app.wait()
             connection.close()
-    print(f"{checks.passes} passed, {checks.failures} failed")
-    return 1 if checks.failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":
