@@ -8,6 +8,19 @@
 
 namespace {
 
+// The word a cell's accessible name ends with for its mark.
+QString MarkWord(LineSolver::CellMark mark) {
+    switch (mark) {
+        case LineSolver::CellMark::Filled:
+            return QStringLiteral("painted");
+        case LineSolver::CellMark::Crossed:
+            return QStringLiteral("crossed");
+        case LineSolver::CellMark::Blank:
+            break;
+    }
+    return QStringLiteral("blank");
+}
+
 // A cell as assistive technology sees it: its name carries its number and mark, since a screen reader's flat review
 // reads names only, and its two actions press the cell the way the mouse buttons do.
 class AccessibleBlockCell : public QAccessibleWidget {
@@ -50,18 +63,6 @@ QAccessibleInterface* PuzzleAccessibleFactory(const QString& className, QObject*
 }
 
 }  // namespace
-
-QString MarkWord(LineSolver::CellMark mark) {
-    switch (mark) {
-        case LineSolver::CellMark::Filled:
-            return QStringLiteral("painted");
-        case LineSolver::CellMark::Crossed:
-            return QStringLiteral("crossed");
-        case LineSolver::CellMark::Blank:
-            break;
-    }
-    return QStringLiteral("blank");
-}
 
 void InstallAccessibleInterfaces() {
     static const bool installed = (QAccessible::installFactory(&PuzzleAccessibleFactory), true);

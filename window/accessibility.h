@@ -3,14 +3,9 @@
 
 #include <QString>
 
-#include "line_solver.h"
-
 // The names of the two accessible actions of a cell: the first does what a left press does, the second a right press.
 inline const QString TogglePaintAction = QStringLiteral("Toggle paint");
 inline const QString ToggleCrossAction = QStringLiteral("Toggle cross");
-
-// The word a cell's accessible name ends with for its mark: "blank", "painted" or "crossed".
-[[nodiscard]] QString MarkWord(LineSolver::CellMark mark);
 
 // Installs the accessible interfaces of the puzzle window and its cells; the first call does it, later calls nothing.
 void InstallAccessibleInterfaces();
