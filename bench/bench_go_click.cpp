@@ -2,36 +2,28 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
-#include "block_cell.h"
 #include "puzzle_window.h"
+#include "window_probe.h"
 
 namespace {
 
 // Eight clues and a line with painted and crossed cells; every slot is placed in both directions, and the line that Go!
 // leaves is the one it starts from, so every click does the same work.
-void FillBusyLine(PuzzleWindow& window) {
-    const QStringList clues(8, "1");
-    for (int i = 0; i < clues.size(); ++i) window.findChild<QLineEdit*>(QString("Clue%1").arg(i))->setText(clues[i]);
-    const QString line = "#x#x#.#.#.#.#.#";
-    for (int i = 0; i < line.size(); ++i) {
-        auto* block = window.findChild<BlockCell*>(QString("Block%1").arg(i));
-        if (line[i] == '#') QTest::mouseClick(block, Qt::LeftButton);
-        if (line[i] == 'x') QTest::mouseClick(block, Qt::RightButton);
-    }
+void FillBusyLine(const WindowProbe::Controls& window) {
+    WindowProbe::SetClues(window, QStringList(8, "1"));
+    WindowProbe::PressLine(window, "#x#x#.#.#.#.#.#");
 }
 
 void GoClick(benchmark::State& state, bool paint) {
     PuzzleWindow window;
     window.show();
-    FillBusyLine(window);
+    const WindowProbe::Controls controls = WindowProbe::FindControls(window);
+    FillBusyLine(controls);
     QCoreApplication::processEvents();
-    auto* go = window.findChild<QPushButton*>("Go");
     for (auto _ : state) {
-        QTest::mouseClick(go, Qt::LeftButton);
+        QTest::mouseClick(controls.go, Qt::LeftButton);
         if (paint) QCoreApplication::processEvents();
     }
     state.SetLabel(window.windowTitle().toStdString());

@@ -1,26 +1,9 @@
-// Paints a cell's face and reports the mouse buttons pressed on it.
+// Paints a cell's face, shows its mark and reports the mouse buttons pressed on it.
 #include "block_cell.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
-
-#include "line_solver.h"
-
-namespace {
-
-QString DescribeTag(const QString& tag) {
-    switch (LineSolver::MarkFromTag(tag.toStdString())) {
-        case LineSolver::CellMark::Filled:
-            return QStringLiteral("painted");
-        case LineSolver::CellMark::Crossed:
-            return QStringLiteral("crossed");
-        case LineSolver::CellMark::Blank:
-            break;
-    }
-    return QStringLiteral("blank");
-}
-
-}  // namespace
 
 BlockCell::BlockCell(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -28,14 +11,26 @@ BlockCell::BlockCell(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void BlockCell::setTag(const QString& tag) {
-    tag_ = tag;
-    setAccessibleDescription(DescribeTag(tag));
+LineSolver::CellMark BlockCell::mark() const {
+    return LineSolver::MarkFromTag(tag_.toStdString());
 }
 
-void BlockCell::setFace(CellFace face) {
-    face_ = face;
+// Marking writes the tag before the face, Go! and Clear the face before the tag; both happen inside one event handler
+// and the face reaches the screen only at the next repaint, so nothing outside the cell can see the order and one
+// operation serves all three.
+void BlockCell::showMark(LineSolver::CellMark mark) {
+    const bool changed = mark != this->mark();
+    tag_ = QString::fromStdString(LineSolver::TagFromMark(mark));
+    face_ = FaceOfMark(mark);
     update();
+    if (changed) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BlockCell::press(Qt::MouseButton button) {
+    emit pressed(button);
 }
 
 void BlockCell::paintEvent(QPaintEvent*) {
@@ -47,11 +42,11 @@ void BlockCell::paintEvent(QPaintEvent*) {
 }
 
 void BlockCell::mousePressEvent(QMouseEvent* event) {
-    emit pressed(event->button());
+    press(event->button());
 }
 
 // The second press of a quick double click arrives as a double click; it counts as a press, so a double click toggles
 // the mark twice.
 void BlockCell::mouseDoubleClickEvent(QMouseEvent* event) {
-    emit pressed(event->button());
+    press(event->button());
 }

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include "accessibility.h"
 #include "block_cell.h"
-#include "cell_faces.h"
 
 namespace {
 
@@ -57,16 +57,12 @@ QPushButton* MakeButton(const QString& text, const QString& name, const QRect& g
     return button;
 }
 
-void SetFace(BlockCell& cell, LineSolver::CellMark mark) {
-    cell.setFace(FaceOfMark(mark));
-}
-
-QString Tag(LineSolver::CellMark mark) {
-    return QString::fromStdString(LineSolver::TagFromMark(mark));
-}
-
-LineSolver::CellMark MarkOf(const BlockCell& cell) {
-    return LineSolver::MarkFromTag(cell.tag().toStdString());
+// True when a box shows "0" exactly as setting its text to "0" would leave it: no undo or redo history, nothing
+// selected, the caret after the 0. Setting the text again would change nothing a user sees, yet tell assistive
+// technology that a "0" was deleted and inserted.
+bool ShowsFreshZero(const QLineEdit& box) {
+    return box.text() == QLatin1String("0") && !box.isUndoAvailable() && !box.isRedoAvailable() &&
+           !box.hasSelectedText() && box.cursorPosition() == 1;
 }
 
 }  // namespace
@@ -75,10 +71,11 @@ PuzzleWindow::PuzzleWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     resize(ClientSize);
-    Load();
+    InstallAccessibleInterfaces();
+    load();
 }
 
-void PuzzleWindow::Load() {
+void PuzzleWindow::load() {
     const QFont font = ClueFont();
     for (int i = 0; i < LineSolver::ClueSlots; ++i) {
         auto* clue = new QLineEdit(QStringLiteral("0"), this);
@@ -87,7 +84,8 @@ void PuzzleWindow::Load() {
         clue->setFont(font);
         clue->setMaxLength(ClueMaxLength);
         clue->setValidator(new WholeCharacters(clue));
-        clue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Absolute, so a text that starts with a right-to-left character stays on the left too.
+        clue->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         clue->setGeometry(QRect(QPoint(ClueSize.width() * i, 0), ClueSize));
         clue_[i] = clue;
     }
@@ -95,16 +93,15 @@ void PuzzleWindow::Load() {
         auto* block = new BlockCell(this);
         block->setObjectName(QStringLiteral("Block%1").arg(i));
         block->setAccessibleName(QStringLiteral("Cell %1").arg(i + 1));
-        SetFace(*block, LineSolver::CellMark::Blank);
+        block->showMark(LineSolver::CellMark::Blank);
         block->setGeometry(QRect(QPoint(BlockLeft + BlockSize.width() * i, 0), BlockSize));
-        block->setTag(Tag(LineSolver::CellMark::Blank));
-        connect(block, &BlockCell::pressed, this, [this, i](Qt::MouseButton button) { BlockMouseDown(i, button); });
+        connect(block, &BlockCell::pressed, this, [this, i](Qt::MouseButton button) { markCell(i, button); });
         block_[i] = block;
     }
     go_ = MakeButton(QStringLiteral("Go!"), QStringLiteral("Go"), GoGeometry, this);
     clear_ = MakeButton(QStringLiteral("Clear"), QStringLiteral("Clear"), ClearGeometry, this);
-    connect(go_, &QPushButton::clicked, this, &PuzzleWindow::GoClick);
-    connect(clear_, &QPushButton::clicked, this, &PuzzleWindow::ClearClick);
+    connect(go_, &QPushButton::clicked, this, &PuzzleWindow::goClicked);
+    connect(clear_, &QPushButton::clicked, this, &PuzzleWindow::clearClicked);
 
     for (int i = 1; i < LineSolver::ClueSlots; ++i) setTabOrder(clue_[i - 1], clue_[i]);
     setTabOrder(clue_[LineSolver::ClueSlots - 1], go_);
@@ -112,10 +109,10 @@ void PuzzleWindow::Load() {
     clue_[0]->setFocus();
 }
 
-void PuzzleWindow::BlockMouseDown(int index, Qt::MouseButton button) {
+void PuzzleWindow::markCell(int index, Qt::MouseButton button) {
     using LineSolver::CellMark;
     BlockCell& block = *block_[index];
-    const CellMark now = MarkOf(block);
+    const CellMark now = block.mark();
     CellMark next;
     if (button == Qt::LeftButton) {
         next = now == CellMark::Filled ? CellMark::Blank : CellMark::Filled;
@@ -124,30 +121,25 @@ void PuzzleWindow::BlockMouseDown(int index, Qt::MouseButton button) {
     } else {
         return;
     }
-    block.setTag(Tag(next));
-    SetFace(block, next);
+    block.showMark(next);
 }
 
-void PuzzleWindow::GoClick() {
+void PuzzleWindow::goClicked() {
     LineSolver::LineMarks marks{};
-    for (int i = 0; i < LineSolver::LineLength; ++i) marks[i] = MarkOf(*block_[i]);
+    for (int i = 0; i < LineSolver::LineLength; ++i) marks[i] = block_[i]->mark();
     LineSolver::ClueValues clues{};
     for (int n = 0; n < LineSolver::ClueSlots; ++n)
         clues[n] = LineSolver::ParseClueText(clue_[n]->text().toStdString());
 
     const LineSolver::SolveResult result = LineSolver::SolveLine(marks, clues);
 
-    for (int i = 0; i < LineSolver::LineLength; ++i) {
-        SetFace(*block_[i], result.marks[i]);
-        block_[i]->setTag(Tag(result.marks[i]));
-    }
+    for (int i = 0; i < LineSolver::LineLength; ++i) block_[i]->showMark(result.marks[i]);
     setWindowTitle(QString::fromStdString(result.title));
 }
 
-void PuzzleWindow::ClearClick() {
+void PuzzleWindow::clearClicked() {
     for (int i = 0; i < LineSolver::LineLength; ++i) {
-        if (i < LineSolver::ClueSlots) clue_[i]->setText(QStringLiteral("0"));
-        SetFace(*block_[i], LineSolver::CellMark::Blank);
-        block_[i]->setTag(Tag(LineSolver::CellMark::Blank));
+        if (i < LineSolver::ClueSlots && !ShowsFreshZero(*clue_[i])) clue_[i]->setText(QStringLiteral("0"));
+        block_[i]->showMark(LineSolver::CellMark::Blank);
     }
 }

@@ -18,10 +18,14 @@ class PuzzleWindow : public QWidget {
     explicit PuzzleWindow(QWidget* parent = nullptr);
 
   private:
-    void Load();
-    void BlockMouseDown(int index, Qt::MouseButton button);
-    void GoClick();
-    void ClearClick();
+    // Creates and places the clue boxes, cells and buttons.
+    void load();
+    // Marks a cell on a press of a mouse button: left paints or blanks, right crosses or blanks, others do nothing.
+    void markCell(int index, Qt::MouseButton button);
+    // Solves the line the window shows and shows the result in the cells and the title.
+    void goClicked();
+    // Puts every clue back to "0" and every cell back to blank.
+    void clearClicked();
 
     std::array<QLineEdit*, LineSolver::ClueSlots> clue_{};
     std::array<BlockCell*, LineSolver::LineLength> block_{};

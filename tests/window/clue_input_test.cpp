@@ -13,26 +13,11 @@ namespace {
 
 enum class Entry { Keys, InputMethod, Paste };
 
-// Delivers text as a user's keyboard would: one key event per character, carrying that character's text.
-void TypeCharacters(QLineEdit* box, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, units), Qt::NoModifier);
-        i += units - 1;
-    }
-}
-
 // Delivers text the way an input method or an emoji picker commits it: all at once.
 void CommitText(QLineEdit* box, const QString& text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(box, &event);
-}
-
-// Empties a box with the keys a user would press.
-void EmptyBox(QLineEdit* box) {
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
 }
 
 }  // namespace
@@ -78,7 +63,7 @@ class ClueInputTest : public QObject {
             if (n % 3 != 2)
                 QTest::mouseClick(ui_.block[n % LineSolver::LineLength], n % 3 == 0 ? Qt::LeftButton : Qt::RightButton);
             EmptyBox(box);
-            QTest::keyClicks(box, text);
+            TypeText(box, text);
             QVERIFY2(box->text() == text,
                      qPrintable(QStringLiteral("typed [%1], box shows [%2]").arg(text, box->text())));
             const QString mismatch = goMatchesSolver();
@@ -86,7 +71,7 @@ class ClueInputTest : public QObject {
         }
     }
 
-    void nonAscii_data() {
+    void enteredText_data() {
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("entered");
@@ -98,6 +83,13 @@ class ClueInputTest : public QObject {
             const char* entered;
             const char* shown;
         } samples[] = {
+            {"one digit", "9", "9"},
+            {"third digit not taken", "123", "12"},
+            {"long text cut to 2", "123456789012345678901234567890", "12"},
+            {"letters", "ab", "ab"},
+            {"sign and digit", "-3x", "-3"},
+            {"blank and digit", " 5", " 5"},
+            {"blank first", " 7 8", " 7"},
             {"accented letter", "é", "é"},
             {"two accented letters", "éü", "éü"},
             {"letter then digit", "ñ5", "ñ5"},
@@ -135,14 +127,12 @@ class ClueInputTest : public QObject {
 
     // Each sample typed, committed or pasted into an emptied box: the box shows whole characters up to its limit, the
     // caret ends after them, and Go! reads what the box shows.
-    void nonAscii() {
+    void enteredText() {
         QFETCH(Entry, entry);
         QFETCH(int, box);
         QFETCH(QString, entered);
         QFETCH(QString, shown);
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(ShowActive(*window_));
         ui_.clue[(box + 1) % LineSolver::ClueSlots]->setText("3");
         QTest::mouseClick(ui_.block[4], Qt::LeftButton);
         QLineEdit* edit = ui_.clue[box];
@@ -150,7 +140,7 @@ class ClueInputTest : public QObject {
         EmptyBox(edit);
         switch (entry) {
             case Entry::Keys:
-                TypeCharacters(edit, entered);
+                TypeText(edit, entered);
                 break;
             case Entry::InputMethod:
                 CommitText(edit, entered);
@@ -166,6 +156,15 @@ class ClueInputTest : public QObject {
         const QString mismatch = goMatchesSolver();
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         QCOMPARE(edit->text(), shown);
+    }
+
+    // Typed or pasted after the "0" a box starts with, only the first character fits.
+    void enteredAfterTheZero() {
+        TypeText(ui_.clue[3], "12");
+        QCOMPARE(ui_.clue[3]->text(), "01");
+        QGuiApplication::clipboard()->setText("99");
+        QTest::keyClick(ui_.clue[5], Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ui_.clue[5]->text(), "09");
     }
 
     // Backspace removes both units of an emoji, leaving room for two characters again.

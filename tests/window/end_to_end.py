@@ -7,6 +7,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
+from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
 FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
@@ -67,17 +68,6 @@ def centre_of_cell(i):
     return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
 
 
-class Checks:
-    def __init__(self):
-        self.passes = self.failures = 0
-
-    def equal(self, what, got, expected):
-        ok = got == expected
-        self.passes += ok
-        self.failures += not ok
-        print(f"{'ok  ' if ok else 'FAIL'} {what}: {got!r}" + ("" if ok else f", expected {expected!r}"))
-
-
 def main():
     program, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
@@ -85,9 +75,7 @@ def main():
     with xclient.XServer() as server:
         display = server.display
         connection = xclient.Connection(display)
-        env = server.environment()
-        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        env = with_leak_suppressions(server.environment())
         app = subprocess.Popen([program], env=env)
         try:
             window = connection.wait_for_map(30)
@@ -148,8 +136,7 @@ def main():
                 app.kill()
                 app.wait()
             connection.close()
-    print(f"{checks.passes} passed, {checks.failures} failed")
-    return 1 if checks.failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

@@ -128,12 +128,6 @@ class FacesTest : public QObject {
             for (int x = 0; x < 16; ++x) QCOMPARE(image.pixel(x, y), StandardPalette[PaletteIndexOf(art[y][x])]);
     }
 
-    void faceOfMark() {
-        QCOMPARE(FaceOfMark(LineSolver::CellMark::Blank), CellFace::Blank);
-        QCOMPARE(FaceOfMark(LineSolver::CellMark::Filled), CellFace::Filled);
-        QCOMPARE(FaceOfMark(LineSolver::CellMark::Crossed), CellFace::Crossed);
-    }
-
     void stretched_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<qreal>("ratio");
@@ -151,7 +145,9 @@ class FacesTest : public QObject {
         QFETCH(qreal, ratio);
         BlockCell cell;
         cell.resize(19, 19);
-        cell.setFace(CellFace(id));
+        // The marks 0, 1 and 2 show the faces 1, 2 and 3.
+        cell.showMark(LineSolver::CellMark(id - 1));
+        QCOMPARE(cell.face(), CellFace(id));
         const int side = qRound(19 * ratio);
         QImage image(side, side, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);

@@ -108,18 +108,6 @@ class SoakTest : public QObject {
         return box;
     }
 
-    void typeInto(QLineEdit* box, const QString& text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype units = text[i].isHighSurrogate() ? 2 : 1;
-            const QString character = text.mid(i, units);
-            if (character[0].unicode() < 0x80 && character != "\t")
-                QTest::keyClick(box, character[0].toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, character, Qt::NoModifier);
-            i += units - 1;
-        }
-    }
-
     // Runs one random event and updates what the window should show.
     void step() {
         QWindow* handle = window_->windowHandle();
@@ -136,7 +124,7 @@ class SoakTest : public QObject {
             marks_[cell] = Pressed(Pressed(marks_[cell], button), button);
         } else if (kind < 56) {
             QLineEdit* box = focusABox();
-            typeInto(box, randomText(3));
+            TypeText(box, randomText(3));
         } else if (kind < 64) {
             QLineEdit* box = focusABox();
             QGuiApplication::clipboard()->setText(randomText(5));
@@ -187,9 +175,7 @@ class SoakTest : public QObject {
     void init() {
         window_ = std::make_unique<PuzzleWindow>();
         ui_ = FindControls(*window_);
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(ShowActive(*window_));
     }
     void cleanup() { window_.reset(); }
 

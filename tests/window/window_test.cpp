@@ -1,7 +1,5 @@
 // Widget tests of the puzzle window: layout, start-up, clue boxes, focus, cell marking and the Go! and Clear commands.
-#include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -12,6 +10,8 @@
 #include "block_cell.h"
 #include "puzzle_window.h"
 #include "window_probe.h"
+
+using namespace WindowProbe;
 
 namespace {
 
@@ -34,6 +34,16 @@ QString Repeat(const QString& entry, int times) {
     return entry.repeated(times);
 }
 
+// The leftmost column of a box where its text leaves dark pixels, inside the frame; -1 when there is none.
+int InkLeft(QLineEdit& box) {
+    constexpr int frame = 3;
+    const QImage image = box.grab().toImage();
+    for (int x = frame; x < image.width() - frame; ++x)
+        for (int y = frame; y < image.height() - frame; ++y)
+            if (qGray(image.pixel(x, y)) < 128) return x;
+    return -1;
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -41,43 +51,13 @@ class WindowTest : public QObject {
 
   private:
     std::unique_ptr<PuzzleWindow> window_;
-
-    QLineEdit* clue(int i) const { return WindowProbe::Clue(*window_, i); }
-    BlockCell* block(int i) const { return WindowProbe::Block(*window_, i); }
-    QPushButton* button(const char* name) const { return WindowProbe::Button(*window_, name); }
-
-    void showActive() {
-        window_->show();
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    }
-
-    // The line as the cells' tags say it: '.' blank, '#' painted, 'x' crossed.
-    QString tagLine() const { return WindowProbe::TagLine(WindowProbe::FindControls(*window_)); }
-
-    // The line as the cells' faces show it.
-    QString faceLine() const { return WindowProbe::FaceLine(WindowProbe::FindControls(*window_)); }
-
-    QStringList clueTexts() const {
-        QStringList texts;
-        for (int i = 0; i < Clues; ++i) texts << clue(i)->text();
-        return texts;
-    }
-
-    // Marks cells with mouse clicks: '#' a left press, 'x' a right press, anything else none.
-    void pressLine(const QString& line) {
-        for (int i = 0; i < line.size(); ++i) {
-            if (line[i] == '#') QTest::mouseClick(block(i), Qt::LeftButton);
-            if (line[i] == 'x') QTest::mouseClick(block(i), Qt::RightButton);
-        }
-    }
-
-    void setClues(const QStringList& texts) {
-        for (int i = 0; i < texts.size(); ++i) clue(i)->setText(texts[i]);
-    }
+    Controls ui_;
 
   private slots:
-    void init() { window_ = std::make_unique<PuzzleWindow>(); }
+    void init() {
+        window_ = std::make_unique<PuzzleWindow>();
+        ui_ = FindControls(*window_);
+    }
     void cleanup() { window_.reset(); }
 
     void layout_data() {
@@ -125,29 +105,18 @@ class WindowTest : public QObject {
     void startUp() {
         window_->show();
         QCOMPARE(window_->windowTitle(), "Form1");
-        QCOMPARE(clueTexts(), QStringList(Clues, "0"));
-        QCOMPARE(tagLine(), Repeat(".", Cells));
-        QCOMPARE(faceLine(), Repeat(".", Cells));
-        QCOMPARE(button("Go")->text(), "Go!");
-        QCOMPARE(button("Clear")->text(), "Clear");
-    }
-
-    void accessibility() {
-        for (int i = 0; i < Clues; ++i) QCOMPARE(clue(i)->accessibleName(), QString("Clue %1").arg(i + 1));
-        for (int i = 0; i < Cells; ++i) {
-            QCOMPARE(block(i)->accessibleName(), QString("Cell %1").arg(i + 1));
-            QCOMPARE(block(i)->accessibleDescription(), "blank");
-        }
-        pressLine("#x");
-        QCOMPARE(block(0)->accessibleDescription(), "painted");
-        QCOMPARE(block(1)->accessibleDescription(), "crossed");
+        QCOMPARE(ClueTexts(ui_), QStringList(Clues, "0"));
+        QCOMPARE(TagLine(ui_), Repeat(".", Cells));
+        QCOMPARE(FaceLine(ui_), Repeat(".", Cells));
+        QCOMPARE(ui_.go->text(), "Go!");
+        QCOMPARE(ui_.clear->text(), "Clear");
     }
 
     void clueBoxes() {
         for (int i = 0; i < Clues; ++i) {
-            QLineEdit* box = clue(i);
+            QLineEdit* box = ui_.clue[i];
             QCOMPARE(box->maxLength(), 2);
-            QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+            QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
             QCOMPARE(box->font().family(), "MS Sans Serif");
             QCOMPARE(box->font().styleHint(), QFont::SansSerif);
             QCOMPARE(box->font().pointSizeF(), 8.25);
@@ -155,64 +124,36 @@ class WindowTest : public QObject {
         }
     }
 
-    void typing_data() {
-        QTest::addColumn<bool>("selectAll");
-        QTest::addColumn<QString>("typed");
+    // A text that starts with a right-to-left character is shown from the left edge of its box, as any other text is.
+    void rightToLeftTextStaysLeft_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("third digit not taken") << true << "123"
-                                               << "12";
-        QTest::newRow("letters accepted") << true << "ab"
-                                          << "ab";
-        QTest::newRow("sign and digit") << true << "-3x"
-                                        << "-3";
-        QTest::newRow("one digit") << true << "9"
-                                   << "9";
-        QTest::newRow("appended to the 0") << false << "12"
-                                           << "01";
-        QTest::newRow("blank and digit") << true << " 5"
-                                         << " 5";
+        // clang-format off
+        QTest::newRow("right-to-left mark then 1") << QString::fromUtf8("\u200f1");
+        QTest::newRow("Hebrew letter") << QString::fromUtf8("\u05d0");
+        QTest::newRow("Arabic letter") << QString::fromUtf8("\u0628");
+        // clang-format on
     }
 
-    void typing() {
-        QFETCH(bool, selectAll);
-        QFETCH(QString, typed);
+    void rightToLeftTextStaysLeft() {
         QFETCH(QString, text);
-        QLineEdit* box = clue(3);
-        if (selectAll) QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, typed);
-        QCOMPARE(box->text(), text);
-        QCOMPARE(window_->windowTitle(), "Form1");
-    }
-
-    void paste_data() {
-        QTest::addColumn<bool>("selectAll");
-        QTest::addColumn<QString>("clipboard");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("long paste cut to 2") << true << "123456789012345678901234567890"
-                                             << "12";
-        QTest::newRow("blank first") << true << " 7 8"
-                                     << " 7";
-        QTest::newRow("short paste") << true << "4"
-                                     << "4";
-        QTest::newRow("after the 0") << false << "99"
-                                     << "09";
-    }
-
-    void paste() {
-        QFETCH(bool, selectAll);
-        QFETCH(QString, clipboard);
-        QFETCH(QString, text);
-        QLineEdit* box = clue(5);
-        QGuiApplication::clipboard()->setText(clipboard);
-        if (selectAll) QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(box->text(), text);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QLineEdit& box = *ui_.clue[4];
+        box.setText("1");
+        const int digitLeft = InkLeft(box);
+        QVERIFY(digitLeft >= 0);
+        QVERIFY(digitLeft < box.width() / 3);
+        box.setText(text);
+        const int left = InkLeft(box);
+        QVERIFY(left >= 0);
+        QVERIFY2(left <= digitLeft + 1,
+                 qPrintable(QStringLiteral("ink starts at %1, a digit at %2").arg(left).arg(digitLeft)));
     }
 
     void drop() {
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QLineEdit* box = clue(2);
+        QLineEdit* box = ui_.clue[2];
         box->clear();
         QMimeData data;
         data.setText("3456");
@@ -226,10 +167,10 @@ class WindowTest : public QObject {
     }
 
     void buttonsAreNotDefault() {
-        for (const char* name : {"Go", "Clear"}) {
-            QVERIFY(!button(name)->isDefault());
-            QVERIFY(!button(name)->autoDefault());
-            QCOMPARE(button(name)->shortcut(), QKeySequence());
+        for (const QPushButton* button : {ui_.go, ui_.clear}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+            QCOMPARE(button->shortcut(), QKeySequence());
         }
     }
 
@@ -242,43 +183,43 @@ class WindowTest : public QObject {
 
     void enterAndEscape() {
         QFETCH(int, key);
-        showActive();
-        setClues({"10"});
-        pressLine("#");
-        QSignalSpy goClicks(button("Go"), &QPushButton::clicked);
-        QSignalSpy clearClicks(button("Clear"), &QPushButton::clicked);
+        QVERIFY(ShowActive(*window_));
+        SetClues(ui_, {"10"});
+        PressLine(ui_, "#");
+        QSignalSpy goClicks(ui_.go, &QPushButton::clicked);
+        QSignalSpy clearClicks(ui_.clear, &QPushButton::clicked);
         for (int i = 0; i < Clues; ++i) {
-            clue(i)->setFocus();
-            QTest::keyClick(clue(i), Qt::Key(key));
+            ui_.clue[i]->setFocus();
+            QTest::keyClick(ui_.clue[i], Qt::Key(key));
         }
         QCOMPARE(goClicks.count(), 0);
         QCOMPARE(clearClicks.count(), 0);
         QCOMPARE(window_->windowTitle(), "Form1");
-        QCOMPARE(tagLine(), "#" + Repeat(".", Cells - 1));
-        QCOMPARE(clue(0)->text(), "10");
+        QCOMPARE(TagLine(ui_), "#" + Repeat(".", Cells - 1));
+        QCOMPARE(ui_.clue[0]->text(), "10");
         QVERIFY(window_->isVisible());
     }
 
     void focusOrder() {
-        showActive();
-        QCOMPARE(QApplication::focusWidget(), clue(0));
+        QVERIFY(ShowActive(*window_));
+        QCOMPARE(QApplication::focusWidget(), ui_.clue[0]);
         QList<QWidget*> chain;
-        for (int i = 1; i < Clues; ++i) chain << clue(i);
-        chain << button("Go") << button("Clear") << clue(0);
+        for (int i = 1; i < Clues; ++i) chain << ui_.clue[i];
+        chain << ui_.go << ui_.clear << ui_.clue[0];
         for (QWidget* next : chain) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), button("Clear"));
+        QCOMPARE(QApplication::focusWidget(), ui_.clear);
     }
 
     void cellsTakeNoFocus() {
-        showActive();
+        QVERIFY(ShowActive(*window_));
         for (int i = 0; i < Cells; ++i) {
-            QCOMPARE(block(i)->focusPolicy(), Qt::NoFocus);
-            QTest::mouseClick(block(i), Qt::LeftButton);
-            QCOMPARE(QApplication::focusWidget(), clue(0));
+            QCOMPARE(ui_.block[i]->focusPolicy(), Qt::NoFocus);
+            QTest::mouseClick(ui_.block[i], Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), ui_.clue[0]);
         }
     }
 
@@ -286,28 +227,19 @@ class WindowTest : public QObject {
         QTest::addColumn<QString>("presses");
         QTest::addColumn<QString>("tag");
         // L left, R right, M middle, one letter per separate press on the same cell.
-        QTest::newRow("left on blank paints") << "L"
-                                              << "1";
-        QTest::newRow("left on painted blanks") << "LL"
-                                                << "0";
-        QTest::newRow("left on crossed paints") << "RL"
-                                                << "1";
-        QTest::newRow("right on blank crosses") << "R"
-                                                << "2";
-        QTest::newRow("right on crossed blanks") << "RR"
-                                                 << "0";
-        QTest::newRow("right on painted crosses") << "LR"
-                                                  << "2";
-        QTest::newRow("middle on blank") << "M"
-                                         << "0";
-        QTest::newRow("middle on painted") << "LM"
-                                           << "1";
-        QTest::newRow("middle on crossed") << "RM"
-                                           << "2";
-        QTest::newRow("three lefts") << "LLL"
-                                     << "1";
-        QTest::newRow("back button") << "LX"
-                                     << "1";
+        // clang-format off
+        QTest::newRow("left on blank paints") << "L" << "1";
+        QTest::newRow("left on painted blanks") << "LL" << "0";
+        QTest::newRow("left on crossed paints") << "RL" << "1";
+        QTest::newRow("right on blank crosses") << "R" << "2";
+        QTest::newRow("right on crossed blanks") << "RR" << "0";
+        QTest::newRow("right on painted crosses") << "LR" << "2";
+        QTest::newRow("middle on blank") << "M" << "0";
+        QTest::newRow("middle on painted") << "LM" << "1";
+        QTest::newRow("middle on crossed") << "RM" << "2";
+        QTest::newRow("three lefts") << "LLL" << "1";
+        QTest::newRow("back button") << "LX" << "1";
+        // clang-format on
     }
 
     void marking() {
@@ -315,29 +247,29 @@ class WindowTest : public QObject {
         QFETCH(QString, tag);
         constexpr int cell = 6;
         const QStringList cluesBefore{"3", "1", "0", "0", "0", "0", "0", "0"};
-        setClues(cluesBefore);
+        SetClues(ui_, cluesBefore);
         for (QChar press : presses) {
             const Qt::MouseButton which = press == 'L'   ? Qt::LeftButton
                                           : press == 'R' ? Qt::RightButton
                                           : press == 'M' ? Qt::MiddleButton
                                                          : Qt::BackButton;
-            QTest::mouseClick(block(cell), which);
+            QTest::mouseClick(ui_.block[cell], which);
         }
-        QCOMPARE(block(cell)->tag(), tag);
-        QCOMPARE(faceLine(), tagLine());
+        QCOMPARE(ui_.block[cell]->tag(), tag);
+        QCOMPARE(FaceLine(ui_), TagLine(ui_));
         QString line = Repeat(".", Cells);
-        line[cell] = tagLine()[cell];
-        QCOMPARE(tagLine(), line);
-        QCOMPARE(clueTexts(), cluesBefore);
+        line[cell] = TagLine(ui_)[cell];
+        QCOMPARE(TagLine(ui_), line);
+        QCOMPARE(ClueTexts(ui_), cluesBefore);
         QCOMPARE(window_->windowTitle(), "Form1");
     }
 
     void onlyThePressCounts() {
-        QTest::mousePress(block(2), Qt::LeftButton);
-        QCOMPARE(block(2)->tag(), "1");
-        QTest::mouseRelease(block(2), Qt::LeftButton);
-        QTest::mouseMove(block(2), QPoint(3, 3));
-        QCOMPARE(block(2)->tag(), "1");
+        QTest::mousePress(ui_.block[2], Qt::LeftButton);
+        QCOMPARE(ui_.block[2]->tag(), "1");
+        QTest::mouseRelease(ui_.block[2], Qt::LeftButton);
+        QTest::mouseMove(ui_.block[2], QPoint(3, 3));
+        QCOMPARE(ui_.block[2]->tag(), "1");
     }
 
     void doubleClick_data() {
@@ -355,15 +287,15 @@ class WindowTest : public QObject {
         QFETCH(QString, before);
         QFETCH(int, button);
         QFETCH(QString, tag);
-        showActive();
-        pressLine(before);
+        QVERIFY(ShowActive(*window_));
+        PressLine(ui_, before);
         DoubleClickCounter counter;
-        block(0)->installEventFilter(&counter);
-        const QPoint centre = block(0)->geometry().center();
+        ui_.block[0]->installEventFilter(&counter);
+        const QPoint centre = ui_.block[0]->geometry().center();
         QTest::mouseDClick(window_->windowHandle(), Qt::MouseButton(button), {}, centre);
         QCOMPARE(counter.count, 1);
-        QCOMPARE(block(0)->tag(), tag);
-        QCOMPARE(faceLine(), tagLine());
+        QCOMPARE(ui_.block[0]->tag(), tag);
+        QCOMPARE(FaceLine(ui_), TagLine(ui_));
     }
 
     void go_data() {
@@ -372,27 +304,19 @@ class WindowTest : public QObject {
         QTest::addColumn<int>("goPresses");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("nothing to solve") << QStringList{} << "" << 1 << Repeat(".", 15) << Repeat(":-1", 15);
-        QTest::newRow("clue 10") << QStringList{"10"} << "" << 1 << ".....#####....."
-                                 << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
-        QTest::newRow("clue 10 twice") << QStringList{"10"} << "" << 2 << ".....#####....."
-                                       << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
-        QTest::newRow("painted cell without clues")
-            << QStringList{} << "....#" << 1 << Repeat(".", 15) << Repeat(":-1", 4) + ": 1" + Repeat(":-1", 10);
-        QTest::newRow("cross kept, paint kept") << QStringList{"8"} << "........x#" << 1 << "########x#....."
-                                                << Repeat(": 2", 8) + ": 0: 1" + Repeat(":-1", 5);
-        QTest::newRow("second press clears") << QStringList{"8"} << "........x#" << 2 << ".......#......."
-                                             << Repeat(": 1", 7) + ": 2: 0: 1" + Repeat(":-1", 5);
-        QTest::newRow("clue not a number counts 0")
-            << QStringList{"ab", "15"} << "" << 1 << Repeat("#", 15) << Repeat(": 3", 15);
-        QTest::newRow("blank around the digit")
-            << QStringList{" 7", "7 "} << "" << 1 << "#######.#######" << Repeat(": 2", 7) + ":-1" + Repeat(": 3", 7);
-        QTest::newRow("crossed cell stays") << QStringList{"3", "1"} << ".x" << 1 << ".x............."
-                                            << ":-1: 0" + Repeat(":-1", 13);
-        QTest::newRow("all eight slots") << QStringList(8, "1") << "" << 1 << "#.#.#.#.#.#.#.#"
-                                         << ": 2:-1: 3:-1: 4:-1: 5:-1: 6:-1: 7:-1: 8:-1: 9";
-        QTest::newRow("too many clues") << QStringList{"8", "8"} << "x" << 1 << Repeat(".", 15)
-                                        << ": 0" + Repeat(":-1", 14);
+        QTest::newRow("clue 10") << QStringList{"10"} << "" << 1 << ".....#####....." << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
+        QTest::newRow("clue 10 twice") << QStringList{"10"} << "" << 2 << ".....#####....." << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
+        QTest::newRow("painted cell without clues") << QStringList{} << "....#" << 1 << Repeat(".", 15) << Repeat(":-1", 4) + ": 1" + Repeat(":-1", 10);
+        QTest::newRow("cross kept, paint kept") << QStringList{"8"} << "........x#" << 1 << "########x#....." << Repeat(": 2", 8) + ": 0: 1" + Repeat(":-1", 5);
+        QTest::newRow("second press clears") << QStringList{"8"} << "........x#" << 2 << ".......#......." << Repeat(": 1", 7) + ": 2: 0: 1" + Repeat(":-1", 5);
+        QTest::newRow("clue not a number counts 0") << QStringList{"ab", "15"} << "" << 1 << Repeat("#", 15) << Repeat(": 3", 15);
+        QTest::newRow("blank around the digit") << QStringList{" 7", "7 "} << "" << 1 << "#######.#######" << Repeat(": 2", 7) + ":-1" + Repeat(": 3", 7);
+        QTest::newRow("crossed cell stays") << QStringList{"3", "1"} << ".x" << 1 << ".x............." << ":-1: 0" + Repeat(":-1", 13);
+        QTest::newRow("all eight slots") << QStringList(8, "1") << "" << 1 << "#.#.#.#.#.#.#.#" << ": 2:-1: 3:-1: 4:-1: 5:-1: 6:-1: 7:-1: 8:-1: 9";
+        QTest::newRow("too many clues") << QStringList{"8", "8"} << "x" << 1 << Repeat(".", 15) << ": 0" + Repeat(":-1", 14);
+        // clang-format on
     }
 
     void go() {
@@ -401,46 +325,46 @@ class WindowTest : public QObject {
         QFETCH(int, goPresses);
         QFETCH(QString, line);
         QFETCH(QString, title);
-        setClues(clues);
-        pressLine(marks);
-        const QStringList cluesBefore = clueTexts();
-        for (int press = 0; press < goPresses; ++press) QTest::mouseClick(button("Go"), Qt::LeftButton);
-        QCOMPARE(tagLine(), line);
-        QCOMPARE(faceLine(), line);
+        SetClues(ui_, clues);
+        PressLine(ui_, marks);
+        const QStringList cluesBefore = ClueTexts(ui_);
+        for (int press = 0; press < goPresses; ++press) QTest::mouseClick(ui_.go, Qt::LeftButton);
+        QCOMPARE(TagLine(ui_), line);
+        QCOMPARE(FaceLine(ui_), line);
         QCOMPARE(window_->windowTitle(), title);
-        QCOMPARE(clueTexts(), cluesBefore);
+        QCOMPARE(ClueTexts(ui_), cluesBefore);
     }
 
     void pressAfterGo() {
-        setClues({"10"});
-        QTest::mouseClick(button("Go"), Qt::LeftButton);
-        QCOMPARE(tagLine(), ".....#####.....");
-        QTest::mouseClick(block(5), Qt::LeftButton);
-        QTest::mouseClick(block(6), Qt::RightButton);
-        QCOMPARE(tagLine(), "......x###.....");
-        QCOMPARE(faceLine(), tagLine());
+        SetClues(ui_, {"10"});
+        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        QCOMPARE(TagLine(ui_), ".....#####.....");
+        QTest::mouseClick(ui_.block[5], Qt::LeftButton);
+        QTest::mouseClick(ui_.block[6], Qt::RightButton);
+        QCOMPARE(TagLine(ui_), "......x###.....");
+        QCOMPARE(FaceLine(ui_), TagLine(ui_));
     }
 
     void clearAfterGo() {
-        setClues({"3", "x", "12"});
-        pressLine("#x......#");
-        QTest::mouseClick(button("Go"), Qt::LeftButton);
+        SetClues(ui_, {"3", "x", "12", "1", "-2", " 4", "1", "9"});
+        PressLine(ui_, "#x......#");
+        QTest::mouseClick(ui_.go, Qt::LeftButton);
         const QString title = window_->windowTitle();
         QVERIFY(title != "Form1");
-        QTest::mouseClick(button("Clear"), Qt::LeftButton);
-        QCOMPARE(clueTexts(), QStringList(Clues, "0"));
-        QCOMPARE(tagLine(), Repeat(".", Cells));
-        QCOMPARE(faceLine(), Repeat(".", Cells));
+        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        QCOMPARE(ClueTexts(ui_), QStringList(Clues, "0"));
+        QCOMPARE(TagLine(ui_), Repeat(".", Cells));
+        QCOMPARE(FaceLine(ui_), Repeat(".", Cells));
         QCOMPARE(window_->windowTitle(), title);
     }
 
     void clearKeepsStartTitle() {
-        setClues({"5"});
-        pressLine("xx#");
-        QTest::mouseClick(button("Clear"), Qt::LeftButton);
+        SetClues(ui_, {"5"});
+        PressLine(ui_, "xx#");
+        QTest::mouseClick(ui_.clear, Qt::LeftButton);
         QCOMPARE(window_->windowTitle(), "Form1");
-        QCOMPARE(clueTexts(), QStringList(Clues, "0"));
-        QCOMPARE(tagLine(), Repeat(".", Cells));
+        QCOMPARE(ClueTexts(ui_), QStringList(Clues, "0"));
+        QCOMPARE(TagLine(ui_), Repeat(".", Cells));
     }
 };
 

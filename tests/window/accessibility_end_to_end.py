@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Runs the real pbn-line under Xvfb with a private accessibility bus and works it only through AT-SPI, the way a screen
+reader does: sets clue texts, marks cells and presses Go! and Clear through their accessible interfaces, then reads the
+cells' marks and the window's title back from the accessible tree and counts the change events the window sent."""
+import os
+import subprocess
+import sys
+import time
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xclient  # noqa: E402
+from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
+
+import gi  # noqa: E402
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# The Action calls used here are marked deprecated in at-spi2-core 2.46 with no replacement for Python yet.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+CELLS, CLUES = 15, 8
+MARK_OF_WORD = {"blank": ".", "painted": "#", "crossed": "x"}
+
+
+def codes(*runs):
+    """A title from (code, count) pairs: codes(( -1, 5), (2, 5)) gives ":-1:-1:-1:-1:-1: 2: 2: 2: 2: 2"."""
+    return "".join((":%2d" % code) * count for code, count in runs)
+
+
+# Each row: a name, the clue texts, the marks set through the cells' actions ('#' toggle paint, 'x' toggle cross), then
+# one (line, title) pair per Go! press, each with the line and title that press leaves.
+LINES = [
+    ("nothing to solve", [], "", [("." * 15, codes((-1, 15)))]),
+    ("clue 10, twice", ["10"], "", [(".....#####.....", codes((-1, 5), (2, 5), (-1, 5)))] * 2),
+    ("clue 15", ["15"], "", [("#" * 15, codes((2, 15)))]),
+    ("clues 7 and 7", ["7", "7"], "", [("#######.#######", codes((2, 7), (-1, 1), (3, 7)))]),
+    ("clue 1 in every slot", ["1"] * 8, "",
+     [("#.#.#.#.#.#.#.#", ": 2:-1: 3:-1: 4:-1: 5:-1: 6:-1: 7:-1: 8:-1: 9")]),
+    ("clues 3, 0, 2", ["3", "0", "2"], "", [("." * 15, codes((-1, 15)))]),
+    ("clues 5, 4, 5", ["5", "4", "5"], "", [("......###......", codes((-1, 6), (3, 3), (-1, 6)))]),
+    ("clues 8 and 8", ["8", "8"], "", [("." * 15, codes((-1, 15)))]),
+    ("a cross stays", ["3", "1"], ".x", [(".x.............", codes((-1, 1), (0, 1), (-1, 13)))]),
+    ("two runs over one paint", ["2", "2"], "...#", [("." * 15, codes((-1, 3), (1, 1), (-1, 11)))]),
+    ("gap over a paint", ["1"], ".#", [("." * 15, codes((-1, 1), (1, 1), (-1, 13)))]),
+    ("paint at the start", ["1"], "#", [("." * 15, codes((1, 1), (-1, 14)))]),
+    ("more paint than clues", ["2"], "###", [("." * 15, codes((1, 3), (-1, 12)))]),
+    ("paint without clues", [], ".......#", [("." * 15, codes((-1, 7), (1, 1), (-1, 7)))]),
+    ("cross without clues", [], ".....x", [(".....x.........", codes((-1, 5), (0, 1), (-1, 9)))]),
+    ("clues -1 and 1", ["-1", "1"], "....#", [("." * 15, codes((-1, 4), (1, 1), (-1, 10)))]),
+    ("clue not a number", ["ab", "15"], "", [("#" * 15, codes((3, 15)))]),
+    ("cross and paint, then the check", ["8"], "........x#",
+     [("########x#.....", codes((2, 8), (0, 1), (1, 1), (-1, 5))),
+      (".......#.......", codes((1, 7), (2, 1), (0, 1), (1, 1), (-1, 5)))]),
+]
+
+
+class AccessibilityBus:
+    """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
+    with a screen reader running does; ends with the with-block."""
+
+    def __init__(self, display):
+        self.session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.session.stdout.readline().strip()
+        if not self.address:
+            self.session.kill()
+            raise RuntimeError("dbus-daemon did not start")
+        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
+                                         env=env, stderr=subprocess.DEVNULL)
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        deadline = time.monotonic() + 20
+        while not self._has_owner(bus, "org.a11y.Bus"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the AT-SPI bus launcher did not start")
+            time.sleep(0.05)
+        bus.close_sync(None)
+
+    @staticmethod
+    def _has_owner(bus, name):
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                              GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, -1, None)
+        return reply.unpack()[0]
+
+    def environment(self, env):
+        """The environment for a program or client on this bus."""
+        return dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.launcher, self.session):
+            process.terminate()
+            process.wait(10)
+
+
+def pump(seconds=0.0):
+    """Dispatches the AT-SPI events that have arrived, then keeps doing so for the given time."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.01)
+
+
+def find_window(program, timeout=30):
+    """The accessible frame or filler of the program's first window, once the program has joined the bus."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == os.path.basename(program) and app.get_child_count() > 0:
+                return app.get_child_at_index(0)
+        pump(0.1)
+    return None
+
+
+def children(accessible):
+    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+
+
+def actions(accessible):
+    if "Action" not in accessible.get_interfaces():
+        return []
+    return [Atspi.Action.get_action_name(accessible, i) for i in range(Atspi.Action.get_n_actions(accessible))]
+
+
+def do_action(accessible, name):
+    Atspi.Action.do_action(accessible, actions(accessible).index(name))
+
+
+def press(button, timeout=20):
+    """Presses a button through its action and waits for the click: Qt shows the button down for a tenth of a second
+    and clicks when it comes up again, so the click is done once the button no longer reads as pressed."""
+    do_action(button, "Press")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        button.clear_cache()
+        if not button.get_state_set().contains(Atspi.StateType.PRESSED):
+            return
+        pump(0.02)
+    raise RuntimeError(f"{button.get_name()} stayed pressed")
+
+
+def describe(accessible):
+    """One line for an accessible object: role, name, description, states and actions."""
+    states = sorted(Atspi.StateType(s).value_nick for s in accessible.get_state_set().get_states())
+    line = f"{accessible.get_role_name()} {accessible.get_name()!r}"
+    if accessible.get_description():
+        line += f" description {accessible.get_description()!r}"
+    return line + f" states [{', '.join(states)}] actions {actions(accessible)}"
+
+
+def dump_tree(accessible, depth=0):
+    """The accessible tree under an object, one object a line, indented by depth."""
+    lines = ["  " * depth + describe(accessible)]
+    for child in children(accessible):
+        lines += dump_tree(child, depth + 1)
+    return lines
+
+
+class Window:
+    """The program's window as its accessible tree shows it."""
+
+    def __init__(self, frame):
+        self.frame = frame
+        objects = children(frame)
+        self.clues = [o for o in objects if o.get_name().startswith("Clue ")]
+        self.cells = [o for o in objects if o.get_name().startswith("Cell ")]
+        self.go = next(o for o in objects if o.get_name() == "Go!")
+        self.clear = next(o for o in objects if o.get_name() == "Clear")
+
+    def title(self):
+        return self.frame.get_name()
+
+    def line(self):
+        """The cells' marks read from their names: '.' blank, '#' painted, 'x' crossed, '?' a name that says neither."""
+        return "".join(MARK_OF_WORD.get(cell.get_name().rpartition(" ")[2], "?") for cell in self.cells)
+
+    def clue_texts(self):
+        return [Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box)) for box in self.clues]
+
+    def set_clues(self, texts):
+        for box, text in zip(self.clues, texts):
+            Atspi.EditableText.set_text_contents(box, text)
+
+    def mark(self, line):
+        for cell, mark in zip(self.cells, line):
+            if mark == "#":
+                do_action(cell, "Toggle paint")
+            elif mark == "x":
+                do_action(cell, "Toggle cross")
+
+
+class EventLog:
+    """Collects the name changes of cells and the text changes of clue boxes that the program sends."""
+
+    def __init__(self):
+        self.cell_names = 0
+        self.boxes_with_text_changes = set()
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register("object:property-change:accessible-name")
+        self.listener.register("object:text-changed")
+
+    def _heard(self, event):
+        name = event.source.get_name() or ""
+        if event.type.startswith("object:property-change:accessible-name") and name.startswith("Cell "):
+            self.cell_names += 1
+        elif event.type.startswith("object:text-changed") and name.startswith("Clue "):
+            self.boxes_with_text_changes.add(name)
+
+    def take(self, window):
+        """The cell name changes and the clue boxes with text changes sent since the last call; a round trip to the
+        program first, so every event it sent before answering has arrived."""
+        window.frame.clear_cache()
+        window.frame.get_name()
+        pump(0.05)
+        taken = self.cell_names, sorted(self.boxes_with_text_changes)
+        self.cell_names, self.boxes_with_text_changes = 0, set()
+        return taken
+
+
+def changed_cells(before, after):
+    return sum(a != b for a, b in zip(before, after))
+
+
+def run(program, checks):
+    window = Window(find_window(program))
+    checks.equal("window role", window.frame.get_role_name(), "frame")
+    checks.equal("title at start", window.title(), "Form1")
+    checks.equal("objects in the window", (len(window.clues), len(window.cells)), (CLUES, CELLS))
+    checks.equal("cell names at start", [c.get_name() for c in window.cells], [f"Cell {i + 1} blank" for i in range(CELLS)])
+    checks.equal("cell actions", {tuple(actions(c)) for c in window.cells}, {("Toggle paint", "Toggle cross")})
+    checks.equal("focusable cells", [c.get_name() for c in window.cells
+                                     if c.get_state_set().contains(Atspi.StateType.FOCUSABLE)], [])
+    print("\n".join(dump_tree(window.frame)))
+
+    log = EventLog()
+    line = "." * CELLS
+    texts = ["0"] * CLUES
+    for name, clues, marks, presses in LINES:
+        press(window.clear)
+        changed = changed_cells(line, "." * CELLS)
+        boxes = [f"Clue {n + 1}" for n, text in enumerate(texts) if text != "0"]
+        checks.equal(f"{name}: events of Clear", log.take(window), (changed, boxes))
+        checks.equal(f"{name}: cells after Clear", window.line(), "." * CELLS)
+        checks.equal(f"{name}: clues after Clear", window.clue_texts(), ["0"] * CLUES)
+
+        window.set_clues(clues)
+        texts = clues + ["0"] * (CLUES - len(clues))
+        checks.equal(f"{name}: clues set", window.clue_texts(), texts)
+        window.mark(marks)
+        line = marks.ljust(CELLS, ".")
+        checks.equal(f"{name}: cells marked", window.line(), line)
+        checks.equal(f"{name}: events of marking", log.take(window)[0], CELLS - line.count("."))
+        for n, (solved, title) in enumerate(presses, 1):
+            press(window.go)
+            checks.equal(f"{name}: events of Go! {n}", log.take(window), (changed_cells(line, solved), []))
+            checks.equal(f"{name}: cells after Go! {n}", window.line(), solved)
+            checks.equal(f"{name}: title after Go! {n}", window.title(), title)
+            line = solved
+        checks.equal(f"{name}: clues after Go!", window.clue_texts(), texts)
+
+    # A cell's action undoes itself, as a second press of the same button does.
+    press(window.clear)
+    log.take(window)
+    for action, expected in [("Toggle paint", "#"), ("Toggle paint", "."), ("Toggle cross", "x"),
+                             ("Toggle paint", "#"), ("Toggle cross", "x"), ("Toggle cross", ".")]:
+        do_action(window.cells[6], action)
+        checks.equal(f"cell 7 after {action}", (window.line()[6], log.take(window)[0]), (expected, 1))
+    print("\n".join(dump_tree(window.frame)))
+
+
+def main():
+    program = sys.argv[1]
+    checks = Checks()
+    with xclient.XServer() as server, AccessibilityBus(server.display) as bus:
+        connection = xclient.Connection(server.display)
+        env = with_leak_suppressions(bus.environment(server.environment()))
+        os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
+        app = subprocess.Popen([program], env=env)
+        try:
+            window = connection.wait_for_map(30)
+            if window is None:
+                print("FAIL the window was never mapped")
+                return 1
+            Atspi.init()
+            run(program, checks)
+            connection.request_close(window)
+            checks.equal("exit status after closing the window", app.wait(20), 0)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+            connection.close()
+    return checks.report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

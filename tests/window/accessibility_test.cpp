@@ -1,0 +1,138 @@
+// Tests of what assistive technology sees: the window as a frame with its title, each cell's mark in its name and the
+// cells' two actions. The change events reach only a live accessibility bus; the end-to-end test counts them there.
+#include "accessibility.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "window_probe.h"
+
+using namespace WindowProbe;
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The cells' accessible names joined into one line, each reduced to the first letter of its mark.
+QString NamedLine(const Controls& window) {
+    QString line;
+    for (BlockCell* cell : window.block) {
+        const QString name = Accessible(cell)->text(QAccessible::Name);
+        line += name.endsWith(" painted") ? '#' : name.endsWith(" crossed") ? 'x' : name.endsWith(" blank") ? '.' : '?';
+    }
+    return line;
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<PuzzleWindow> window_;
+    Controls ui_;
+
+    // Runs a cell's accessible action: 'p' toggles paint, 'c' toggles cross, one letter per cell, others nothing.
+    void actOnLine(const QString& actions) {
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QAccessibleActionInterface* cell = Accessible(ui_.block[i])->actionInterface();
+            if (actions[i] == 'p') cell->doAction(TogglePaintAction);
+            if (actions[i] == 'c') cell->doAction(ToggleCrossAction);
+        }
+    }
+
+  private slots:
+    void init() {
+        window_ = std::make_unique<PuzzleWindow>();
+        ui_ = FindControls(*window_);
+    }
+    void cleanup() { window_.reset(); }
+
+    void windowIsAFrameNamedByItsTitle() {
+        QAccessibleInterface* window = Accessible(window_.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), "Form1");
+        QCOMPARE(window->childCount(), LineSolver::ClueSlots + LineSolver::LineLength + 2);
+        SetClues(ui_, {"10"});
+        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        QCOMPARE(window->text(QAccessible::Name), window_->windowTitle());
+        QCOMPARE(window->text(QAccessible::Name),
+                 QString(":-1").repeated(5) + QString(": 2").repeated(5) + QString(":-1").repeated(5));
+    }
+
+    void cellsNameTheirNumberAndMark() {
+        for (int i = 0; i < LineSolver::LineLength; ++i) {
+            QAccessibleInterface* cell = Accessible(ui_.block[i]);
+            QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Cell %1 blank").arg(i + 1));
+            QVERIFY(!cell->state().focusable);
+            QCOMPARE(cell->actionInterface()->actionNames(), QStringList({TogglePaintAction, ToggleCrossAction}));
+            for (const QString& action : {TogglePaintAction, ToggleCrossAction})
+                QVERIFY(!cell->actionInterface()->localizedActionDescription(action).isEmpty());
+        }
+        PressLine(ui_, "#x");
+        QCOMPARE(Accessible(ui_.block[0])->text(QAccessible::Name), "Cell 1 painted");
+        QCOMPARE(Accessible(ui_.block[1])->text(QAccessible::Name), "Cell 2 crossed");
+        QCOMPARE(Accessible(ui_.block[2])->text(QAccessible::Name), "Cell 3 blank");
+        SetClues(ui_, {"10"});
+        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        QCOMPARE(NamedLine(ui_), "#x...#######...");
+        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        QCOMPARE(NamedLine(ui_), "...............");
+    }
+
+    // The actions press the cell the way the left and right buttons do, through the same signal.
+    void actionsPressLikeTheButtons() {
+        QSignalSpy presses(ui_.block[3], &BlockCell::pressed);
+        QAccessibleActionInterface* cell = Accessible(ui_.block[3])->actionInterface();
+        cell->doAction(TogglePaintAction);
+        cell->doAction(ToggleCrossAction);
+        QCOMPARE(presses.count(), 2);
+        QCOMPARE(presses[0][0].value<Qt::MouseButton>(), Qt::LeftButton);
+        QCOMPARE(presses[1][0].value<Qt::MouseButton>(), Qt::RightButton);
+    }
+
+    void actions_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("line");
+        // Each step runs one action per cell: p toggles paint, c toggles cross, anything else none.
+        // clang-format off
+        QTest::newRow("paint and cross") << QStringList{"pc"} << "#x.............";
+        QTest::newRow("paint twice blanks") << QStringList{"p", "p"} << "...............";
+        QTest::newRow("cross twice blanks") << QStringList{"c", "c"} << "...............";
+        QTest::newRow("paint a crossed cell") << QStringList{"c", "p"} << "#..............";
+        QTest::newRow("cross a painted cell") << QStringList{"p", "c"} << "x..............";
+        QTest::newRow("a line of marks") << QStringList{"..p.c...p.c...p"} << "..#.x...#.x...#";
+        // clang-format on
+    }
+
+    void actions() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, line);
+        for (const QString& step : steps) actOnLine(step);
+        QCOMPARE(TagLine(ui_), line);
+        QCOMPARE(FaceLine(ui_), line);
+        QCOMPARE(NamedLine(ui_), line);
+        QCOMPARE(window_->windowTitle(), "Form1");
+    }
+
+    // A box that reads "0" again after editing still loses its undo history and caret place on Clear.
+    void clearStillResetsAnEditedZero() {
+        QLineEdit* box = ui_.clue[2];
+        EmptyBox(box);
+        TypeText(box, "0");
+        QTest::keyClick(box, Qt::Key_Home);
+        QVERIFY(box->isUndoAvailable());
+        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        QCOMPARE(box->text(), "0");
+        QVERIFY(!box->isUndoAvailable());
+        QCOMPARE(box->cursorPosition(), 1);
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

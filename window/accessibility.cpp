@@ -1,0 +1,70 @@
+// Accessible interfaces for the puzzle window and its cells, installed as a factory so Qt builds them on demand.
+#include "accessibility.h"
+
+#include <QAccessibleWidget>
+
+#include "block_cell.h"
+#include "puzzle_window.h"
+
+namespace {
+
+// The word a cell's accessible name ends with for its mark.
+QString MarkWord(LineSolver::CellMark mark) {
+    switch (mark) {
+        case LineSolver::CellMark::Filled:
+            return QStringLiteral("painted");
+        case LineSolver::CellMark::Crossed:
+            return QStringLiteral("crossed");
+        case LineSolver::CellMark::Blank:
+            break;
+    }
+    return QStringLiteral("blank");
+}
+
+// A cell as assistive technology sees it: its name carries its number and mark, since a screen reader's flat review
+// reads names only, and its two actions press the cell the way the mouse buttons do.
+class AccessibleBlockCell : public QAccessibleWidget {
+  public:
+    explicit AccessibleBlockCell(BlockCell* cell) : QAccessibleWidget(cell) {}
+
+    QString text(QAccessible::Text t) const override {
+        const QString text = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name) return text;
+        return QStringLiteral("%1 %2").arg(text, MarkWord(cell()->mark()));
+    }
+
+    QStringList actionNames() const override { return {TogglePaintAction, ToggleCrossAction}; }
+
+    QString localizedActionName(const QString& name) const override { return name; }
+
+    QString localizedActionDescription(const QString& name) const override {
+        if (name == TogglePaintAction) return QStringLiteral("Paints the cell, or blanks it when it is painted");
+        if (name == ToggleCrossAction) return QStringLiteral("Crosses the cell, or blanks it when it is crossed");
+        return {};
+    }
+
+    void doAction(const QString& name) override {
+        if (name == TogglePaintAction) cell()->press(Qt::LeftButton);
+        if (name == ToggleCrossAction) cell()->press(Qt::RightButton);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    BlockCell* cell() const { return static_cast<BlockCell*>(widget()); }
+};
+
+QAccessibleInterface* PuzzleAccessibleFactory(const QString& className, QObject* object) {
+    // A bare top-level widget is a client area to Qt; as a window it becomes the frame whose title screen readers read.
+    if (className == QLatin1String("PuzzleWindow"))
+        return new QAccessibleWidget(static_cast<PuzzleWindow*>(object), QAccessible::Window);
+    if (className == QLatin1String("BlockCell")) return new AccessibleBlockCell(static_cast<BlockCell*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallAccessibleInterfaces() {
+    static const bool installed = (QAccessible::installFactory(&PuzzleAccessibleFactory), true);
+    (void)installed;
+}
