@@ -66,7 +66,8 @@ TEST(ParseClueText, ReadsTheLeadingNumberAfterSkippingBlanks) {
 TEST(ParseClueText, EveryOneDigitFractionIsTheNearestDouble) {
     const double tenths[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
     for (int digit = 1; digit <= 9; ++digit) {
-        EXPECT_EQ(ParseClueText("." + std::to_string(digit)), tenths[digit - 1]) << digit;
+        const std::string text = {'.', static_cast<char>('0' + digit)};
+        EXPECT_EQ(ParseClueText(text), tenths[digit - 1]) << text;
     }
 }
 
