@@ -64,7 +64,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     programs = {"pbn-line": sys.argv[1], "text floor": sys.argv[2], "bare floor": sys.argv[3]}
-    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 31
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 51
     results = {name: [] for name in programs}
     with xclient.XServer() as server, SessionBus() as bus:
         env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
