@@ -1,4 +1,4 @@
-// The floor for start-up benchmarks: an empty Qt window of pbn-line's size and title, and nothing else.
+// The bare floor for start-up benchmarks: an empty Qt window of pbn-line's size and title, and nothing else.
 #include <QApplication>
 #include <QWidget>
 

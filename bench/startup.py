@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Measures pbn-line's start-up under Xvfb against a bare Qt window: time to mapped, start-to-exit and peak memory.
+"""Measures pbn-line's start-up under Xvfb against two floors: time to mapped, to first paint and to exit, and peak memory.
 
-Usage: startup.py PBN_LINE BARE_WINDOW [RUNS]. Each run starts the program, waits for its window to be mapped, asks it
-to close as a window manager does and waits for it to exit; the two programs take turns so that both see the same
-machine. Prints the medians and pbn-line's ratios to the bare window.
+Usage: startup.py PBN_LINE TEXT_WINDOW BARE_WINDOW [RUNS]. TEXT_WINDOW is the fair floor, the bare window plus one bold
+text box and one button; BARE_WINDOW draws no text at all. Each run starts a program, waits for its window to be mapped
+and then to draw into itself for the first time, asks it to close as a window manager does and waits for it to exit.
+The first paint is seen from outside the program, through the X server's DAMAGE extension, which reports the first
+drawing into the window as the server carries it out. The programs take turns so that all see the same machine, with
+one private session bus for all runs, as on a desktop. Prints the medians and pbn-line's ratios to each floor, and exits
+with status 1 when a ratio to the text floor misses its goal.
 """
 import os
 import statistics
@@ -14,50 +18,83 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
 import xclient  # noqa: E402
 
+MEASURES = ["mapped ms", "painted ms", "exit ms", "peak RSS KiB"]
+# The most that pbn-line may take, as a multiple of the text floor, for each measure.
+GOALS = [1.05, 1.05, 1.05, 1.03]
 
-def run_once(program, server, connection):
-    """One start-show-close-exit cycle: (seconds to mapped, seconds to exit, peak resident KiB)."""
+
+class SessionBus:
+    """A private D-Bus session bus, which the accessibility bridge asks for the accessibility bus at start-up."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.process.kill()
+            raise RuntimeError("dbus-daemon did not start")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def run_once(program, env, connection):
+    """One start-show-close-exit cycle: seconds to mapped, to first paint and to exit, and peak resident KiB."""
     start = time.perf_counter()
-    process = subprocess.Popen([program], env=server.environment(), stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([program], env=env, stderr=subprocess.DEVNULL)
     window = connection.wait_for_map(30)
     mapped = time.perf_counter() - start
-    if window is None:
+    painted = connection.wait_for_first_paint(window, 30) if window else None
+    if painted is None:
         process.kill()
-        raise RuntimeError(f"{program} mapped no window")
+        process.wait()
+        raise RuntimeError(f"{program} mapped no window or never drew into it")
     connection.request_close(window)
     _, status, usage = os.wait4(process.pid, 0)
     exited = time.perf_counter() - start
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise RuntimeError(f"{program} exited with {process.returncode}")
-    return mapped, exited, usage.ru_maxrss
+    return mapped, painted - start, exited, usage.ru_maxrss
 
 
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    programs = {"pbn-line": sys.argv[1], "bare window": sys.argv[2]}
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 21
+    programs = {"pbn-line": sys.argv[1], "text floor": sys.argv[2], "bare floor": sys.argv[3]}
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 51
     results = {name: [] for name in programs}
-    with xclient.XServer() as server:
+    with xclient.XServer() as server, SessionBus() as bus:
+        env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
         connection = xclient.Connection(server.display)
-        for name, program in programs.items():
-            run_once(program, server, connection)  # warms the file cache
+        connection.watch_paints()
+        for program in programs.values():
+            run_once(program, env, connection)  # warms the file cache and starts the accessibility bus
         for _ in range(runs):
             for name, program in programs.items():
-                results[name].append(run_once(program, server, connection))
+                results[name].append(run_once(program, env, connection))
         connection.close()
 
     medians = {name: [statistics.median(column) for column in zip(*rows)] for name, rows in results.items()}
-    goals = [1.5, 1.2, 1.15]
+    scales = [1000, 1000, 1000, 1]
     print(f"{runs} runs each, medians")
-    print(f"{'':12} {'mapped ms':>10} {'exit ms':>10} {'peak RSS KiB':>13}")
-    for name, (mapped, exited, rss) in medians.items():
-        print(f"{name:12} {mapped * 1000:10.1f} {exited * 1000:10.1f} {rss:13.0f}")
-    ratios = [ours / floor for ours, floor in zip(medians["pbn-line"], medians["bare window"])]
-    print(f"{'ratio':12} {ratios[0]:10.2f} {ratios[1]:10.2f} {ratios[2]:13.2f}")
-    print(f"{'goal':12} {goals[0]:10.2f} {goals[1]:10.2f} {goals[2]:13.2f}")
+    print(f"{'':16}" + "".join(f"{measure:>14}" for measure in MEASURES))
+    for name, values in medians.items():
+        print(f"{name:16}" + "".join(f"{value * scale:14.1f}" for value, scale in zip(values, scales)))
+    missed = []
+    for floor in ["text floor", "bare floor"]:
+        ratios = [ours / theirs for ours, theirs in zip(medians["pbn-line"], medians[floor])]
+        print(f"{'to ' + floor:16}" + "".join(f"{ratio:14.3f}" for ratio in ratios))
+        if floor == "text floor":
+            missed = [measure for measure, ratio, goal in zip(MEASURES, ratios, GOALS) if ratio > goal]
+    print(f"{'goal to text':16}" + "".join(f"{goal:14.2f}" for goal in GOALS))
+    if missed:
+        print(f"missed the goal for: {', '.join(missed)}")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -5,6 +5,8 @@ import subprocess
 import sys
 import time
 
+from PIL import ImageGrab
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
 from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
@@ -32,13 +34,21 @@ def wait_for_title(display, window, old, timeout=10):
     return old
 
 
+def screenshot(display, window):
+    """A picture of the window as the screen shows it, in RGB."""
+    geometry = dict(line.split("=") for line in xdotool(display, "getwindowgeometry", "--shell", window).split())
+    left, top = int(geometry["X"]), int(geometry["Y"])
+    box = (left, top, left + int(geometry["WIDTH"]), top + int(geometry["HEIGHT"]))
+    return ImageGrab.grab(bbox=box, xdisplay=display).convert("RGB")
+
+
 def cell_faces(picture):
     """Reads every cell's face from its pixels: '.' blank, '#' painted, 'x' crossed, '?' anything else."""
     line = ""
     for i in range(CELLS):
         left = FIRST_CELL_LEFT + CELL_SIDE * i
         def at(x, y):
-            return picture.pixel(left + x, y)
+            return picture.getpixel((left + x, y))
         grid = all(at(CELL_SIDE - 1, y) == BLACK and at(y, CELL_SIDE - 1) == BLACK for y in range(CELL_SIDE))
         inside, centre = at(3, 3), at(9, 9)
         if not grid:
@@ -58,7 +68,7 @@ def wait_for_faces(display, window, expected, timeout=10):
     """Screenshots the window until its cells show the expected faces or the timeout ends; returns the last picture."""
     deadline = time.monotonic() + timeout
     while True:
-        picture = xclient.screenshot(display, window)
+        picture = screenshot(display, window)
         if cell_faces(picture) == expected or time.monotonic() > deadline:
             return picture
         time.sleep(0.1)
@@ -115,7 +125,7 @@ def main():
             checks.equal("title after Go!", wait_for_title(display, window, "Form1"),
                          ": 2" * 8 + ": 0: 1" + ":-1" * 5)
             solved = wait_for_faces(display, window, "########x#.....")
-            solved.write_png(os.path.join(out_dir, "solved.png"))
+            solved.save(os.path.join(out_dir, "solved.png"))
             checks.equal("faces after Go!", cell_faces(solved), "########x#.....")
 
             click(184, 40)

@@ -166,6 +166,14 @@ class FacesTest : public QObject {
         QCOMPARE(image.pixel(1, side - line - 1), inside);
         QCOMPARE(image.pixel(side / 2, side / 2), id == 3 ? qRgb(0, 0, 0) : inside);
     }
+
+    // The faces come from Qt's built-in BMP reader alone: decoding them loads no image-format plugin.
+    void decodingLoadsNoImagePlugin() {
+        for (CellFace face : {CellFace::Blank, CellFace::Filled, CellFace::Crossed}) QVERIFY(!FaceImage(face).isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image-format plugin is loaded");
+    }
 };
 
 QTEST_MAIN(FacesTest)

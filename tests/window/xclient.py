@@ -1,16 +1,17 @@
-"""A minimal X client over ctypes and libX11: starts Xvfb, waits for top-level windows to map and asks them to close."""
+"""A minimal X client over ctypes and libX11: starts Xvfb, waits for top-level windows to map and to draw for the first
+time, and asks them to close as a window manager does."""
 import ctypes
 import ctypes.util
 import os
 import select
-import struct
 import subprocess
 import time
-import zlib
 
 CLIENT_MESSAGE = 33
+CREATE_NOTIFY = 16
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+DAMAGE_REPORT_NON_EMPTY = 3
 
 
 class _ClientMessage(ctypes.Structure):
@@ -25,8 +26,22 @@ class _Map(ctypes.Structure):
                 ("override_redirect", ctypes.c_int)]
 
 
+class _Create(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong)]
+
+
+class _Damage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong)]
+
+
 class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("xmap", _Map), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("xmap", _Map), ("xcreatewindow", _Create),
+                ("xdamage", _Damage), ("pad", ctypes.c_long * 24)]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
 def _load_xlib():
@@ -45,7 +60,18 @@ def _load_xlib():
     xlib.XPending.argtypes = [ctypes.c_void_p]
     xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
     xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    xlib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+    xlib.XSetErrorHandler.restype = ctypes.c_void_p
     return xlib
+
+
+def _load_xdamage():
+    xdamage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+    xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                              ctypes.POINTER(ctypes.c_int)]
+    xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+    xdamage.XDamageCreate.restype = ctypes.c_ulong
+    return xdamage
 
 
 class XServer:
@@ -80,7 +106,7 @@ class XServer:
 
 
 class Connection:
-    """One connection to the X server that watches the root window for top-level windows being mapped."""
+    """One connection to the X server that watches the root window for top-level windows being created and mapped."""
 
     def __init__(self, display):
         self.xlib = _load_xlib()
@@ -90,20 +116,59 @@ class Connection:
         self.root = self.xlib.XDefaultRootWindow(self.dpy)
         self.xlib.XSelectInput(self.dpy, self.root, SUBSTRUCTURE_NOTIFY_MASK)
         self.xlib.XSync(self.dpy, 0)
+        self.xdamage = None
+        self.damage_notify = None
+        self.first_paints = {}
 
-    def wait_for_map(self, timeout):
-        """Waits until a top-level window is mapped and returns its id, or None after the timeout in seconds."""
+    def watch_paints(self):
+        """From now on, notes when each new top-level window first draws into itself, through the DAMAGE extension."""
+        self.xdamage = _load_xdamage()
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self.xdamage.XDamageQueryExtension(self.dpy, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.damage_notify = event_base.value
+        # Some windows that a program creates cannot be watched (input-only ones) or are gone before the request
+        # arrives; the server's errors for those are expected and ignored.
+        self._ignore_errors = _ERROR_HANDLER(lambda display, error: 0)
+        self.xlib.XSetErrorHandler(self._ignore_errors)
+
+    def _handle(self, event):
+        """Notes a window's creation or first drawing; returns a mapped top-level window's id, else None."""
+        if event.type == CREATE_NOTIFY and self.xdamage:
+            # The server hands the ids of a closed connection out again, so a new window forgets an old one's paint.
+            self.first_paints.pop(event.xcreatewindow.window, None)
+            self.xdamage.XDamageCreate(self.dpy, event.xcreatewindow.window, DAMAGE_REPORT_NON_EMPTY)
+            self.xlib.XFlush(self.dpy)
+        elif event.type == self.damage_notify:
+            self.first_paints.setdefault(event.xdamage.drawable, time.perf_counter())
+        elif event.type == MAP_NOTIFY and not event.xmap.override_redirect:
+            return event.xmap.window
+        return None
+
+    def _wait(self, done, timeout):
+        """Handles events until done(the window just mapped, or None) gives a result or the timeout in seconds ends."""
         event = _Event()
         fd = self.xlib.XConnectionNumber(self.dpy)
         deadline = time.monotonic() + timeout
-        while True:
-            while self.xlib.XPending(self.dpy):
+        result = done(None)
+        while result is None:
+            if self.xlib.XPending(self.dpy):
                 self.xlib.XNextEvent(self.dpy, ctypes.byref(event))
-                if event.type == MAP_NOTIFY and not event.xmap.override_redirect:
-                    return event.xmap.window
+                result = done(self._handle(event))
+                continue
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([fd], [], [], left)[0]:
                 return None
+        return result
+
+    def wait_for_map(self, timeout):
+        """Waits until a top-level window is mapped and returns its id, or None after the timeout in seconds."""
+        return self._wait(lambda mapped: mapped, timeout)
+
+    def wait_for_first_paint(self, window, timeout):
+        """Waits until a window watched by watch_paints() has drawn and returns the time.perf_counter() at which the
+        drawing was reported, or None after the timeout in seconds."""
+        return self._wait(lambda mapped: self.first_paints.get(window), timeout)
 
     def request_close(self, window):
         """Asks a window to close the way a window manager does, with a WM_DELETE_WINDOW client message."""
@@ -120,45 +185,3 @@ class Connection:
     def close(self):
         self.xlib.XCloseDisplay(self.dpy)
 
-
-class Image:
-    """An RGB picture, 3 bytes per pixel, rows top first."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return tuple(self.rgb[at:at + 3])
-
-    def write_png(self, path):
-        """Saves the picture as an 8-bit RGB PNG file."""
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-        stride = 3 * self.width
-        raw = b"".join(b"\0" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        with open(path, "wb") as out:
-            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
-                      + chunk(b"IEND", b""))
-
-
-def screenshot(display, window="root"):
-    """Takes a picture of a window (or the whole screen) with xwd and decodes its true-colour Z pixmap."""
-    data = subprocess.run(["xwd", "-silent", "-display", display] + (["-root"] if window == "root" else ["-id", str(window)]),
-                          check=True, capture_output=True, timeout=20).stdout
-    fields = struct.unpack(">25I", data[:100])
-    header_size, pixmap_format, width, height = fields[0], fields[2], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask, colours = fields[14], fields[15], fields[16], fields[19]
-    if pixmap_format != 2 or bits_per_pixel != 32:
-        raise RuntimeError("expected a 32-bit Z pixmap from xwd")
-    start = header_size + 12 * colours
-    order = "<" if byte_order == 0 else ">"
-    shifts = [(mask, (mask & -mask).bit_length() - 1) for mask in (red_mask, green_mask, blue_mask)]
-    rgb = bytearray()
-    for y in range(height):
-        row = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
-        for (value,) in struct.iter_unpack(order + "I", row):
-            rgb.extend((value & mask) >> shift for mask, shift in shifts)
-    return Image(width, height, bytes(rgb))

@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the three 16 x 16, 4-bit cell face bitmaps beside this script; the written files are the ones that ship."""
+"""Writes the three 16 x 16, 4-bit cell face bitmaps beside this script; the written files are the ones that ship.
+
+The files are put together byte by byte because no image library at hand writes them as they must be: Pillow writes
+BMP files of 1, 8, 24 or 32 bits per pixel only, and ImageMagick, which writes 4 bits, lays the palette out in an order
+of its own instead of the standard 16-colour order.
+"""
 import pathlib
 import struct
 
