@@ -10,7 +10,7 @@ import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
-from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
 
 import gi  # noqa: E402
 
@@ -284,24 +284,12 @@ def main():
     program = sys.argv[1]
     checks = Checks()
     with xclient.XServer() as server, AccessibilityBus(server.display) as bus:
-        connection = xclient.Connection(server.display)
         env = with_leak_suppressions(bus.environment(server.environment()))
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        app = subprocess.Popen([program], env=env)
-        try:
-            window = connection.wait_for_map(30)
-            if window is None:
-                print("FAIL the window was never mapped")
-                return 1
+        with RunningProgram(program, server.display, env) as running:
             Atspi.init()
             run(program, checks)
-            connection.request_close(window)
-            checks.equal("exit status after closing the window", app.wait(20), 0)
-        finally:
-            if app.poll() is None:
-                app.kill()
-                app.wait()
-            connection.close()
+            running.close(checks)
     return checks.report()
 
 

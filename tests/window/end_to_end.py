@@ -9,7 +9,7 @@ from PIL import ImageGrab
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
-from end_to_end_support import Checks, with_leak_suppressions  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
 FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
@@ -84,14 +84,9 @@ def main():
     checks = Checks()
     with xclient.XServer() as server:
         display = server.display
-        connection = xclient.Connection(display)
         env = with_leak_suppressions(server.environment())
-        app = subprocess.Popen([program], env=env)
-        try:
-            window = connection.wait_for_map(30)
-            if window is None:
-                print("FAIL the window was never mapped")
-                return 1
+        with RunningProgram(program, display, env) as running:
+            window = running.window
             checks.equal("title at start", title(display, window), "Form1")
             checks.equal("faces at start", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
 
@@ -138,14 +133,7 @@ def main():
             checks.equal("faces after Clear", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
             checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
 
-            connection.request_close(window)
-            status = app.wait(20)
-            checks.equal("exit status after closing the window", status, 0)
-        finally:
-            if app.poll() is None:
-                app.kill()
-                app.wait()
-            connection.close()
+            running.close(checks)
     return checks.report()
 
 

@@ -1,5 +1,9 @@
-"""What the end-to-end tests share: a tally of named checks and the environment a sanitizer build of pbn-line needs."""
+"""What the end-to-end tests share: a tally of named checks, the environment a sanitizer build of pbn-line needs, and
+pbn-line running on an X server until its window is closed."""
 import os
+import subprocess
+
+import xclient
 
 LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
 
@@ -26,3 +30,31 @@ def with_leak_suppressions(env):
     """The environment with LeakSanitizer told about the leaks outside pbn-line that it should not report."""
     options = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={LSAN_SUPPRESSIONS}"]))
     return dict(env, LSAN_OPTIONS=options)
+
+
+class RunningProgram:
+    """pbn-line started on an X server, with its window once mapped; ends with the with-block, killing the program if
+    it still runs."""
+
+    def __init__(self, program, display, env):
+        self.connection = xclient.Connection(display)
+        self.process = subprocess.Popen([program], env=env)
+        self.window = None
+
+    def __enter__(self):
+        self.window = self.connection.wait_for_map(30)
+        if self.window is None:
+            self.__exit__()
+            raise RuntimeError("the window was never mapped")
+        return self
+
+    def close(self, checks):
+        """Asks the window to close, as a window manager does, and checks that the program then exits with status 0."""
+        self.connection.request_close(self.window)
+        checks.equal("exit status after closing the window", self.process.wait(20), 0)
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.connection.close()
