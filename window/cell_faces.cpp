@@ -1,8 +1,9 @@
 // Looks up the cell faces in the program's resources and keeps each decoded image.
 #include "cell_faces.h"
 
-#include <QImageReader>
 #include <array>
+
+#include "embedded_image.h"
 
 CellFace FaceOfMark(LineSolver::CellMark mark) {
     switch (mark) {
@@ -23,12 +24,8 @@ QString FaceResource(CellFace face) {
 namespace {
 
 QImage DecodeFace(CellFace face) {
-    // Named as BMP and with format detection off, the reader takes Qt's built-in BMP decoder at once. Left to detect,
-    // it would first load every image-format plugin installed to ask whether one of them reads BMP.
-    QImageReader reader(FaceResource(face), "bmp");
-    reader.setAutoDetectImageFormat(false);
     // RGB32 is what the raster paint engine draws from without converting.
-    return reader.read().convertToFormat(QImage::Format_RGB32);
+    return ReadEmbeddedImage(FaceResource(face), "bmp").convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The pbn-line program: opens the puzzle window and runs until the user closes it.
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "embedded_image.h"
 #include "puzzle_window.h"
 
 namespace {
@@ -69,7 +71,8 @@ int main(int argc, char* argv[]) {
     // The icon drawn for the menus, compiled in, and the desktop entry's name, so task bars match the two.
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/pbn-line-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(
+            QPixmap::fromImage(ReadEmbeddedImage(QStringLiteral(":/icons/pbn-line-%1.png").arg(size), "png")));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pbn_line.pbn_line"));
 

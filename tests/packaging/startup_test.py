@@ -48,6 +48,8 @@ def check_no_display(program, scratch):
 
 
 def check_window_icon(program, scratch):
+    """The mapped window carries the icon at every compiled-in size, and neither the icon nor the cell faces made Qt
+    load an image-format plugin, which would cost start-up time and memory."""
     with xclient.XServer() as server:
         connection = xclient.Connection(server.display)
         env = environment(**server.environment())
@@ -61,6 +63,9 @@ def check_window_icon(program, scratch):
             sizes = tuple(int(width) for width, height in re.findall(r"Icon \((\d+) x (\d+)\)", icon)
                           if width == height)
             assert sorted(sizes) == list(ICON_SIZES), f"the window's _NET_WM_ICON holds {sizes}"
+            plugins = {line.split()[-1] for line in pathlib.Path(f"/proc/{app.pid}/maps").read_text().splitlines()
+                       if "/imageformats/" in line}
+            assert not plugins, f"image-format plugins were loaded: {sorted(plugins)}"
             connection.request_close(window)
             _, errors = app.communicate(timeout=30)
             assert app.returncode == 0, f"exit status {app.returncode}:\n{errors}"
@@ -76,7 +81,7 @@ def main():
     scratch.mkdir(parents=True, exist_ok=True)
     check_no_display(program, scratch)
     check_window_icon(program, scratch)
-    print("start-up without a display and the window icon: ok")
+    print("start-up without a display, and the window icon without image-format plugins: ok")
 
 
 if __name__ == "__main__":
