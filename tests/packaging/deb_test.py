@@ -128,7 +128,9 @@ def check_found_when_installed(root, scratch):
     script = (f"mount --bind {usr}/metainfo /usr/share/metainfo && "
               f"mount --bind {usr}/applications /usr/share/applications && "
               f"appstreamcli get --no-cache --cachepath {scratch}/appstream-cache {layout.APP_ID}")
-    result = subprocess.run(["unshare", "--mount", "--map-root-user", "sh", "-c", script],
+    # Root may make a mount namespace of its own; anyone else makes it inside a user namespace where they are root.
+    as_root = [] if os.geteuid() == 0 else ["--map-root-user"]
+    result = subprocess.run(["unshare", "--mount", *as_root, "sh", "-c", script],
                             capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, f"appstreamcli did not find {layout.APP_ID}:\n{result.stdout}{result.stderr}"
     assert f"Identifier: {layout.APP_ID} [desktop-application]" in result.stdout, result.stdout
