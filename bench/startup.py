@@ -17,27 +17,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
 import xclient  # noqa: E402
+from end_to_end_support import SessionBus  # noqa: E402
 
 MEASURES = ["mapped ms", "painted ms", "exit ms", "peak RSS KiB"]
 # The most that pbn-line may take, as a multiple of the text floor, for each measure.
 GOALS = [1.05, 1.05, 1.05, 1.03]
-
-
-class SessionBus:
-    """A private D-Bus session bus, which the accessibility bridge asks for the accessibility bus at start-up."""
-
-    def __enter__(self):
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
-        if not self.address:
-            self.process.kill()
-            raise RuntimeError("dbus-daemon did not start")
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 def run_once(program, env, connection):
@@ -67,7 +51,7 @@ def main():
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 51
     results = {name: [] for name in programs}
     with xclient.XServer() as server, SessionBus() as bus:
-        env = dict(server.environment(), DBUS_SESSION_BUS_ADDRESS=bus.address)
+        env = bus.environment(server.environment())
         connection = xclient.Connection(server.display)
         connection.watch_paints()
         for program in programs.values():

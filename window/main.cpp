@@ -1,5 +1,6 @@
 // The pbn-line program: opens the puzzle window and runs until the user closes it.
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 #include <QStringList>
@@ -68,11 +69,12 @@ int main(int argc, char* argv[]) {
         printMessage(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
     heldMessages.clear();
 
-    // The icon drawn for the menus, compiled in, and the desktop entry's name, so task bars match the two.
+    // The icon drawn for the menus, compiled in at the sizes window/CMakeLists.txt lists, and the desktop entry's name,
+    // so task bars match the two.
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(
-            QPixmap::fromImage(ReadEmbeddedImage(QStringLiteral(":/icons/pbn-line-%1.png").arg(size), "png")));
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& name : icons.entryList())
+        icon.addPixmap(QPixmap::fromImage(ReadEmbeddedImage(icons.filePath(name), "png")));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pbn_line.pbn_line"));
 

@@ -9,6 +9,7 @@ import sys
 WINDOW_TESTS = pathlib.Path(__file__).resolve().parent.parent / "window"
 sys.path.insert(0, str(WINDOW_TESTS))
 import xclient  # noqa: E402
+from end_to_end_support import RunningProgram, with_leak_suppressions  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64)
 
@@ -24,10 +25,8 @@ def unused_display():
 def environment(**changes):
     env = {name: value for name, value in os.environ.items()
            if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
-                                                 f"suppressions={WINDOW_TESTS / 'lsan_suppressions.txt'}"]))
     env.update(changes)
-    return env
+    return with_leak_suppressions(env)
 
 
 def check_no_display(program, scratch):
@@ -51,29 +50,21 @@ def check_window_icon(program, scratch):
     """The mapped window carries the icon at every compiled-in size, and neither the icon nor the cell faces made Qt
     load an image-format plugin, which would cost start-up time and memory."""
     with xclient.XServer() as server:
-        connection = xclient.Connection(server.display)
         env = environment(**server.environment())
         env.pop("WAYLAND_DISPLAY", None)
-        app = subprocess.Popen([program], env=env, cwd=scratch, stderr=subprocess.PIPE, text=True)
-        try:
-            window = connection.wait_for_map(30)
-            assert window is not None, "the window was never mapped"
-            icon = subprocess.run(["xprop", "-display", server.display, "-id", str(window), "_NET_WM_ICON"],
+        with RunningProgram(program, server.display, env, cwd=scratch, stderr=subprocess.PIPE, text=True) as running:
+            icon = subprocess.run(["xprop", "-display", server.display, "-id", str(running.window), "_NET_WM_ICON"],
                                   capture_output=True, text=True, timeout=20, check=True).stdout
             sizes = tuple(int(width) for width, height in re.findall(r"Icon \((\d+) x (\d+)\)", icon)
                           if width == height)
             assert sorted(sizes) == list(ICON_SIZES), f"the window's _NET_WM_ICON holds {sizes}"
-            plugins = {line.split()[-1] for line in pathlib.Path(f"/proc/{app.pid}/maps").read_text().splitlines()
+            plugins = {line.split()[-1]
+                       for line in pathlib.Path(f"/proc/{running.process.pid}/maps").read_text().splitlines()
                        if "/imageformats/" in line}
             assert not plugins, f"image-format plugins were loaded: {sorted(plugins)}"
-            connection.request_close(window)
-            _, errors = app.communicate(timeout=30)
-            assert app.returncode == 0, f"exit status {app.returncode}:\n{errors}"
+            status, errors = running.close()
+            assert status == 0, f"exit status {status}:\n{errors}"
             assert "cannot open" not in errors, errors
-        finally:
-            if app.poll() is None:
-                app.kill()
-            connection.close()
 
 
 def main():

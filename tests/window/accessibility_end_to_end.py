@@ -10,7 +10,7 @@ import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xclient  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, SessionBus, with_leak_suppressions  # noqa: E402
 
 import gi  # noqa: E402
 
@@ -56,18 +56,16 @@ LINES = [
 ]
 
 
-class AccessibilityBus:
+class AccessibilityBus(SessionBus):
     """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
     with a screen reader running does; ends with the with-block."""
 
     def __init__(self, display):
-        self.session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.session.stdout.readline().strip()
-        if not self.address:
-            self.session.kill()
-            raise RuntimeError("dbus-daemon did not start")
-        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.display = display
+
+    def __enter__(self):
+        super().__enter__()
+        env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
                                          env=env, stderr=subprocess.DEVNULL)
         bus = Gio.DBusConnection.new_for_address_sync(
@@ -76,9 +74,11 @@ class AccessibilityBus:
         deadline = time.monotonic() + 20
         while not self._has_owner(bus, "org.a11y.Bus"):
             if time.monotonic() > deadline:
+                self.__exit__()
                 raise RuntimeError("the AT-SPI bus launcher did not start")
             time.sleep(0.05)
         bus.close_sync(None)
+        return self
 
     @staticmethod
     def _has_owner(bus, name):
@@ -86,17 +86,10 @@ class AccessibilityBus:
                               GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, -1, None)
         return reply.unpack()[0]
 
-    def environment(self, env):
-        """The environment for a program or client on this bus."""
-        return dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
-
-    def __enter__(self):
-        return self
-
     def __exit__(self, *exc):
-        for process in (self.launcher, self.session):
-            process.terminate()
-            process.wait(10)
+        self.launcher.terminate()
+        self.launcher.wait(10)
+        super().__exit__()
 
 
 def pump(seconds=0.0):
@@ -289,7 +282,7 @@ def main():
         with RunningProgram(program, server.display, env) as running:
             Atspi.init()
             run(program, checks)
-            running.close(checks)
+            checks.equal("exit status after closing the window", running.close()[0], 0)
     return checks.report()
 
 

@@ -133,7 +133,7 @@ def main():
             checks.equal("faces after Clear", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
             checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
 
-            running.close(checks)
+            checks.equal("exit status after closing the window", running.close()[0], 0)
     return checks.report()
 
 

@@ -1,5 +1,5 @@
-"""What the end-to-end tests share: a tally of named checks, the environment a sanitizer build of pbn-line needs, and
-pbn-line running on an X server until its window is closed."""
+"""What the end-to-end tests and the start-up benchmark share: a tally of named checks, the environment a sanitizer
+build of pbn-line needs, a private session bus, and pbn-line running on an X server until its window is closed."""
 import os
 import subprocess
 
@@ -32,13 +32,35 @@ def with_leak_suppressions(env):
     return dict(env, LSAN_OPTIONS=options)
 
 
+class SessionBus:
+    """A private D-Bus session bus, which the accessibility bridge asks for the accessibility bus at start-up; ends
+    with the with-block."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.process.kill()
+            raise RuntimeError("dbus-daemon did not start")
+        return self
+
+    def environment(self, env):
+        """The environment for a program or client on this bus."""
+        return dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+
+
 class RunningProgram:
     """pbn-line started on an X server, with its window once mapped; ends with the with-block, killing the program if
     it still runs."""
 
-    def __init__(self, program, display, env):
+    def __init__(self, program, display, env, **popen):
         self.connection = xclient.Connection(display)
-        self.process = subprocess.Popen([program], env=env)
+        self.process = subprocess.Popen([program], env=env, **popen)
         self.window = None
 
     def __enter__(self):
@@ -48,10 +70,12 @@ class RunningProgram:
             raise RuntimeError("the window was never mapped")
         return self
 
-    def close(self, checks):
-        """Asks the window to close, as a window manager does, and checks that the program then exits with status 0."""
+    def close(self):
+        """Asks the window to close, as a window manager does, and waits for the program to exit; gives its exit status
+        and what it wrote to standard error, when that was piped."""
         self.connection.request_close(self.window)
-        checks.equal("exit status after closing the window", self.process.wait(20), 0)
+        _, errors = self.process.communicate(timeout=30)
+        return self.process.returncode, errors
 
     def __exit__(self, *exc):
         if self.process.poll() is None:
