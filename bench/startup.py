@@ -15,9 +15,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "window"))
-import xclient  # noqa: E402
-from end_to_end_support import SessionBus  # noqa: E402
+import xclient
+from end_to_end_support import SessionBus
 
 MEASURES = ["mapped ms", "painted ms", "exit ms", "peak RSS KiB"]
 # The most that pbn-line may take, as a multiple of the text floor, for each measure.

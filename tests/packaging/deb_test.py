@@ -9,9 +9,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import layout  # noqa: E402
-import startup_test  # noqa: E402
+import layout
+import startup_test
 
 
 def package_version(build):

@@ -1,13 +1,11 @@
 #!/usr/bin/env python3
 """Checks the committed icons: make_icons.py still draws them from the current cell faces, and they show the faces."""
-import os
 import pathlib
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import layout  # noqa: E402
+import layout
 
 BLACK, GREY, WHITE = (0, 0, 0, 255), (128, 128, 128, 255), (255, 255, 255, 255)
 CLEAR = (0, 0, 0, 0)

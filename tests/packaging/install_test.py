@@ -5,8 +5,7 @@ import pathlib
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import layout  # noqa: E402
+import layout
 
 
 def install(build, root, prefix):

@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
 """Lints the man page, the desktop entry and the built metainfo with the checkers distributions use."""
-import os
 import pathlib
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import layout  # noqa: E402
+import layout
 
 
 def main():

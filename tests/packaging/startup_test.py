@@ -6,10 +6,8 @@ import re
 import subprocess
 import sys
 
-WINDOW_TESTS = pathlib.Path(__file__).resolve().parent.parent / "window"
-sys.path.insert(0, str(WINDOW_TESTS))
-import xclient  # noqa: E402
-from end_to_end_support import RunningProgram, with_leak_suppressions  # noqa: E402
+import xclient
+from end_to_end_support import RunningProgram, with_leak_suppressions
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64)
 

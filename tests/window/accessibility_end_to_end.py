@@ -8,11 +8,10 @@ import sys
 import time
 import warnings
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import xclient  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, SessionBus, with_leak_suppressions  # noqa: E402
+import xclient
+from end_to_end_support import Checks, RunningProgram, SessionBus, with_leak_suppressions
 
-import gi  # noqa: E402
+import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402

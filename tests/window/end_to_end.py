@@ -7,9 +7,8 @@ import time
 
 from PIL import ImageGrab
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import xclient  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
+import xclient
+from end_to_end_support import Checks, RunningProgram, with_leak_suppressions
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
 FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
