@@ -34,6 +34,7 @@ const SolveCase solveCases[] = {
     {"runs the line cannot hold still paint", "...............", {5, 4, 5}, "......###......", "------333------"},
     {"a total above 15 sets the marks aside", "...............", {8, 8}, "...............", "---------------"},
     {"a cross stays crossed", ".x.............", {3, 1}, ".x.............", "-0-------------"},
+    {"a run ending at cell 13 guards the last cell", "xxxxxxxxxxxx...", {2, 1}, "xxxxxxxxxxxx...", "000000000000---"},
     {"different runs over a painted cell", "...#...........", {2, 2}, "...............", "---1-----------"},
     {"a gap written over a painted cell", ".#.............", {1}, "...............", "-1-------------"},
     {"a run in one row only", "#..............", {1}, "...............", "1--------------"},

@@ -27,6 +27,7 @@ struct PlacementCase {
 const PlacementCase placementCases[] = {
     {"one run of 10", "...............", {10}, "22222222220----", "----02222222222"},
     {"a run filling the line writes no gap", "...............", {15}, "222222222222222", "222222222222222"},
+    {"a run reaching either end has its one gap", "...............", {14}, "222222222222220", "022222222222222"},
     {"eight runs of 1", "...............", {1, 1, 1, 1, 1, 1, 1, 1}, "203040506070809", "203040506070809"},
     {"labels name the slot, not the rank", "...............", {3, 0, 2}, "2220440--------", "--------0222044"},
     {"a later run lands before an earlier one", ".x.............", {3, 1}, "302220---------", "-0-------022203"},

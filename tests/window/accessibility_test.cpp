@@ -1,5 +1,6 @@
 // Tests of what assistive technology sees: the window as a frame with its title, each cell's mark in its name and the
-// cells' two actions. The change events reach only a live accessibility bus; the end-to-end test counts them there.
+// cells' two actions. Qt sends change events only while the platform plugin's accessibility is on, and the offscreen
+// plugin has none, so QTestAccessibility would record nothing here; the end-to-end test counts them on a live bus.
 #include "accessibility.h"
 
 #include <QAccessible>
@@ -120,16 +121,41 @@ class AccessibilityTest : public QObject {
         QCOMPARE(window_->windowTitle(), "Form1");
     }
 
-    // A box that reads "0" again after editing still loses its undo history and caret place on Clear.
-    void clearStillResetsAnEditedZero() {
+    // Clear leaves a box alone only when it shows "0" exactly as setting it would leave it, so assistive technology
+    // hears of no change; any other box that reads "0" it sets to a fresh "0": no undo or redo history, nothing
+    // selected, the caret after the 0.
+    void clearResetsEveryBoxThatIsNotAFreshZero_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("typed back to 0") << "type 0";
+        QTest::newRow("caret before the 0") << "home";
+        QTest::newRow("the 0 selected") << "select";
+        QTest::newRow("an edit undone") << "undo";
+    }
+
+    void clearResetsEveryBoxThatIsNotAFreshZero() {
+        QFETCH(QString, edit);
         QLineEdit* box = ui_.clue[2];
-        EmptyBox(box);
-        TypeText(box, "0");
-        QTest::keyClick(box, Qt::Key_Home);
-        QVERIFY(box->isUndoAvailable());
+        box->setFocus();
+        if (edit == "type 0") {
+            EmptyBox(box);
+            TypeText(box, "0");
+        } else if (edit == "home") {
+            QTest::keyClick(box, Qt::Key_Home);
+        } else if (edit == "select") {
+            box->selectAll();
+        } else if (edit == "undo") {
+            box->selectAll();
+            TypeText(box, "5");
+            box->undo();
+            QTest::keyClick(box, Qt::Key_End);
+            QVERIFY(box->isRedoAvailable());
+        }
+        QCOMPARE(box->text(), "0");
         QTest::mouseClick(ui_.clear, Qt::LeftButton);
         QCOMPARE(box->text(), "0");
         QVERIFY(!box->isUndoAvailable());
+        QVERIFY(!box->isRedoAvailable());
+        QVERIFY(!box->hasSelectedText());
         QCOMPARE(box->cursorPosition(), 1);
     }
 };
