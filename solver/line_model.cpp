@@ -25,36 +25,23 @@ double ParseClueText(std::string_view text) {
         if (!IsBlank(c)) compact.push_back(c);
     }
 
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < compact.size() && (compact[pos] == '+' || compact[pos] == '-')) {
-        negative = compact[pos] == '-';
-        ++pos;
-    }
-    const std::size_t numberStart = pos;
-    std::size_t digits = 0;
-    std::size_t wholeDigits = 0;
-    bool seenPeriod = false;
-    for (; pos < compact.size(); ++pos) {
-        const char c = compact[pos];
-        if (IsDigit(c)) {
-            ++digits;
-            if (!seenPeriod) ++wholeDigits;
-        } else if (c == '.' && !seenPeriod) {
-            seenPeriod = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return 0.0;
+    // The sign is read here: from_chars takes a minus sign but no plus sign, and must not take a second sign after one.
+    std::string_view number = compact;
+    const bool negative = !number.empty() && number.front() == '-';
+    if (!number.empty() && (number.front() == '+' || number.front() == '-')) number.remove_prefix(1);
+    // Only a digit or the period can begin the number; this also keeps from_chars from reading "inf" or "nan".
+    if (number.empty() || !(IsDigit(number.front()) || number.front() == '.')) return 0.0;
 
-    // from_chars reads the period whatever the locale, and rounds correctly.
+    // In fixed format, from_chars reads the longest prefix of digits with at most one period among them (and at least
+    // one digit), takes the period whatever the locale, and rounds correctly.
     double magnitude = 0.0;
-    const char* first = compact.data() + numberStart;
-    const auto [end, error] = std::from_chars(first, compact.data() + pos, magnitude, std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), magnitude, std::chars_format::fixed);
+    if (error == std::errc::invalid_argument) return 0.0;
     if (error == std::errc::result_out_of_range) {
-        // Only a number without exponent can reach here: too many whole digits overflows, a long fraction underflows.
-        const bool overflow = std::string_view(first, pos - numberStart).find_first_not_of("0.") < wholeDigits;
+        // Without an exponent, a nonzero digit before the period overflows; otherwise a long fraction underflowed.
+        const std::string_view read(number.data(), static_cast<std::size_t>(end - number.data()));
+        const bool overflow = read.substr(0, read.find('.')).find_first_not_of('0') != std::string_view::npos;
         magnitude = overflow ? std::numeric_limits<double>::max() : 0.0;
     }
     return negative ? -magnitude : magnitude;

@@ -1,5 +1,6 @@
 // The line solve: both placements, the cells they agree on, the new marks, codes and title text.
 #include <cstdlib>
+#include <string>
 
 #include "line_solver.h"
 
@@ -9,9 +10,8 @@ std::string TitleCodeString(const CellCodes& codes) {
     std::string title;
     title.reserve(TitleLength);
     for (const std::int16_t code : codes) {
-        title += ':';
-        title += code < 0 ? '-' : ' ';
-        title += static_cast<char>('0' + std::abs(code));  // the solver's codes run from -1 to 9
+        title += code < 0 ? ":-" : ": ";
+        title += std::to_string(std::abs(code));  // std::abs takes the code as an int, so -32768 has its magnitude
     }
     return title;
 }

@@ -26,7 +26,7 @@ using ClueValues = std::array<double, ClueSlots>;
 using PlacementRow = std::array<std::int16_t, LineLength>;  // a LeftPlacement or RightPlacement row
 using CellCodes = std::array<std::int16_t, LineLength>;
 
-// Each title entry is ":" then a blank or minus sign then one digit.
+// Each title entry of a solve is ":" then a blank or minus sign then one digit, as its codes run from -1 to 9.
 inline constexpr int TitleEntryLength = 3;
 inline constexpr int TitleLength = LineLength * TitleEntryLength;
 
@@ -89,9 +89,10 @@ struct SolveResult {
     std::string title;
 };
 
-// The title text for a row of codes -1 to 9, which are all a solve writes: per cell ":", then a blank, or a minus
-// sign for -1, then the digit; always TitleLength characters.
+// The title text for a row of codes: per cell ":", then a blank, or a minus sign for a negative code, then the code's
+// decimal digits. Codes from -9 to 9, which include all that a solve writes, give TitleLength characters.
 //   codes -1, 0, 2, then -1 x12 -> ":-1: 0: 2:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1"
+//   codes 10, -10, 32767, -32768, then 0 x11 -> ": 10:-10: 32767:-32768: 0: 0: 0: 0: 0: 0: 0: 0: 0: 0: 0"
 [[nodiscard]] std::string TitleCodeString(const CellCodes& codes);
 
 // Solves one line; never fails, whatever the marks and clue values, NaN and infinities included.

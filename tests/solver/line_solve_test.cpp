@@ -82,6 +82,8 @@ TEST(SolveLine, DerivesMarksAndCodesFromBothPlacements) {
 TEST(TitleCodeString, WritesEachCodeAfterAColonWithItsSign) {
     EXPECT_EQ(TitleCodeString(CellCodes{-1, 0, 1, 2, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3}),
               ":-1: 0: 1: 2: 9:-1:-1:-1:-1:-1:-1:-1:-1:-1: 3");
+    EXPECT_EQ(TitleCodeString(CellCodes{10, -10, 32767, -32768, -9, 99, 0, 0, 0, 0, 0, 0, 0, 0, -2}),
+              ": 10:-10: 32767:-32768:-9: 99: 0: 0: 0: 0: 0: 0: 0: 0:-2");
     const SolveResult open = SolveLine(MarksFrom("..............."), {});
     EXPECT_EQ(open.title, ":-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1:-1");
     EXPECT_EQ(open.title.size(), static_cast<std::size_t>(TitleLength));
