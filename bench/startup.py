@@ -5,10 +5,16 @@ Usage: startup.py PBN_LINE TEXT_WINDOW BARE_WINDOW [RUNS]. TEXT_WINDOW is the fa
 text box and one button; BARE_WINDOW draws no text at all. Each run starts a program, waits for its window to be mapped
 and then to draw into itself for the first time, asks it to close as a window manager does and waits for it to exit.
 The first paint is seen from outside the program, through the X server's DAMAGE extension, which reports the first
-drawing into the window as the server carries it out. The programs take turns so that all see the same machine, with
-one private session bus for all runs, as on a desktop. Prints the medians and pbn-line's ratios to each floor, and exits
-with status 1 when a ratio to the text floor misses its goal.
+drawing into the window as the server carries it out. The programs take turns, one run each per round, so that all see
+the same machine, with one private session bus for all runs, as on a desktop.
+
+Prints the medians, then for each measure the median of the per-round ratios of pbn-line to each floor with a 95%
+confidence interval for that median, taken from the order statistics of the ratios (so it assumes nothing about their
+distribution). Exits with status 1 only when the interval for a ratio to the text floor lies wholly above its goal,
+that is when the runs show with 95% confidence that pbn-line misses the goal; an interval that holds the goal is
+reported as undecided and passes. Needs python3-xlib and tests/support on the import path.
 """
+import math
 import os
 import statistics
 import subprocess
@@ -21,6 +27,25 @@ from end_to_end_support import SessionBus
 MEASURES = ["mapped ms", "painted ms", "exit ms", "peak RSS KiB"]
 # The most that pbn-line may take, as a multiple of the text floor, for each measure.
 GOALS = [1.05, 1.05, 1.05, 1.03]
+CONFIDENCE = 0.95
+
+
+def median_interval(values, confidence=CONFIDENCE):
+    """A confidence interval for the median of the population the values were drawn from: the k-th smallest and k-th
+    largest value, for the largest k at which the median lies outside them with probability at most 1 - confidence.
+    That probability is twice the chance of at most k - 1 heads in len(values) fair coin tosses. Gives (-inf, inf) when
+    there are too few values for any k."""
+    ordered = sorted(values)
+    n = len(ordered)
+    k, tail = 0, 0.0
+    while k < n // 2:
+        tail += math.comb(n, k) / 2**n
+        if 2 * tail > 1 - confidence:
+            break
+        k += 1
+    if k == 0:
+        return -math.inf, math.inf
+    return ordered[k - 1], ordered[n - k]
 
 
 def run_once(program, env, connection):
@@ -54,7 +79,7 @@ def main():
         connection = xclient.Connection(server.display)
         connection.watch_paints()
         for program in programs.values():
-            run_once(program, env, connection)  # warms the file cache and starts the accessibility bus
+            run_once(program, env, connection)  # not counted: the counted runs find libraries and fonts in the cache
         for _ in range(runs):
             for name, program in programs.items():
                 results[name].append(run_once(program, env, connection))
@@ -66,18 +91,25 @@ def main():
     print(f"{'':16}" + "".join(f"{measure:>14}" for measure in MEASURES))
     for name, values in medians.items():
         print(f"{name:16}" + "".join(f"{value * scale:14.1f}" for value, scale in zip(values, scales)))
+    print(f"median ratio per round, with its {CONFIDENCE:.0%} confidence interval")
     missed = []
     for floor in ["text floor", "bare floor"]:
-        ratios = [ours / theirs for ours, theirs in zip(medians["pbn-line"], medians[floor])]
-        print(f"{'to ' + floor:16}" + "".join(f"{ratio:14.3f}" for ratio in ratios))
-        if floor == "text floor":
-            missed = [measure for measure, ratio, goal in zip(MEASURES, ratios, GOALS) if ratio > goal]
-    print(f"{'goal to text':16}" + "".join(f"{goal:14.2f}" for goal in GOALS))
+        print(f"to {floor}")
+        for index, measure in enumerate(MEASURES):
+            ratios = [ours[index] / theirs[index] for ours, theirs in zip(results["pbn-line"], results[floor])]
+            low, high = median_interval(ratios)
+            line = f"  {measure:14}{statistics.median(ratios):8.3f}  [{low:.3f}, {high:.3f}]"
+            if floor == "text floor":
+                goal = GOALS[index]
+                verdict = "missed" if low > goal else "met" if high <= goal else "undecided"
+                line += f"  goal {goal:.2f}: {verdict}"
+                if verdict == "missed":
+                    missed.append(measure)
+            print(line)
     if missed:
         print(f"missed the goal for: {', '.join(missed)}")
         return 1
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

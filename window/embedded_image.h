@@ -4,5 +4,5 @@
 #include <QImage>
 #include <QString>
 
-// Decodes an embedded image in the given format ("bmp" or "png"), which Qt reads without any image-format plugin.
+// Decodes an embedded image in the given format ("bmp" or "png") without loading an image-format plugin.
 [[nodiscard]] QImage ReadEmbeddedImage(const QString& path, const char* format);

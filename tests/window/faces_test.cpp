@@ -167,7 +167,8 @@ class FacesTest : public QObject {
         QCOMPARE(image.pixel(side / 2, side / 2), id == 3 ? qRgb(0, 0, 0) : inside);
     }
 
-    // The faces come from Qt's built-in BMP reader alone: decoding them loads no image-format plugin.
+    // The faces come from Qt's built-in BMP reader alone: decoding them maps no image-format plugin into the process
+    // (Qt may still read the plugins' metadata from their files, which this does not see).
     void decodingLoadsNoImagePlugin() {
         for (CellFace face : {CellFace::Blank, CellFace::Filled, CellFace::Crossed}) QVERIFY(!FaceImage(face).isNull());
         QFile maps(QStringLiteral("/proc/self/maps"));
