@@ -26,8 +26,9 @@ constexpr long WarmUpEvents = 5000;
 constexpr long MaxRssGrowthKiB = 1024;
 
 // Characters typed and pasted: digits, signs, periods and blanks most, then letters, accents and emoji.
-const QStringList Characters = {"0", "1", "2",  "3", "4", "5", "6", "7", "8", "9", "0", "1",  "5",  "9", "-", "+",
-                                ".", " ", "\t", "a", "Z", "&", "e", "x", "é", "ß", "Ω", "中", "１", "😀", "👍", "🏽"};
+const QStringList Characters =
+    QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "5", "9", "-", "+", ".", " ", "\t"} +
+    QStringList{"a", "Z", "&", "e", "x", "é", "ß", "Ω", "中", "１", "😀", "👍", "🏽"};
 
 // Resident memory of this process in KiB, or -1 if the kernel does not say.
 long ResidentKiB() {
