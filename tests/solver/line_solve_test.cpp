@@ -53,6 +53,7 @@ const SolveCase solveCases[] = {
     {"NaN in the total keeps the marks", "x..............", {NaN, 20}, "x..............", "0--------------"},
     {"an infinite total sets the marks aside", "x..............", {Infinity}, "...............", "0--------------"},
     {"a total of exactly 15 keeps the marks", "x..............", {14, 1}, "x..............", "0--------------"},
+    {"slot 8 is in the total", "x..............", {0, 0, 0, 0, 0, 0, 0, 16}, "...............", "0--------------"},
     {"marks set aside leave both rows open", "xxxxx.....xxxxx", {10, Infinity}, ".....#####.....", "000002222200000"},
     {"a total of minus infinity sets the marks aside",
      "x..............",

@@ -167,6 +167,26 @@ class ClueInputTest : public QObject {
         QCOMPARE(ui_.clue[5]->text(), "09");
     }
 
+    // An emoji entered before the "0" finds one unit of room and is not taken; the caret stays where it was.
+    void emojiBeforeTheZeroLeavesTheCaret() {
+        QVERIFY(ShowActive(*window_));
+        QLineEdit* box = ui_.clue[4];
+        for (const Entry entry : {Entry::Keys, Entry::InputMethod, Entry::Paste}) {
+            box->setText("0");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home);
+            const QString emoji = QString::fromUtf8("😀");
+            if (entry == Entry::Keys) TypeText(box, emoji);
+            if (entry == Entry::InputMethod) CommitText(box, emoji);
+            if (entry == Entry::Paste) {
+                QGuiApplication::clipboard()->setText(emoji);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            }
+            QCOMPARE(box->text(), "0");
+            QCOMPARE(box->cursorPosition(), 0);
+        }
+    }
+
     // Backspace removes both units of an emoji, leaving room for two characters again.
     void backspaceTakesAWholeEmoji() {
         QLineEdit* box = ui_.clue[6];
