@@ -29,6 +29,20 @@ def depends(field):
     return result
 
 
+# Libraries the program links, each of which must be in Depends under the name of the package that holds it here.
+LINKED_LIBRARIES = ("libc.so.6", "libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6")
+
+
+def library_package(soname):
+    """The installed package that holds a shared library: a suite's own name for it, such as libqt6core6t64 after
+    the 64-bit time transition."""
+    multiarch = layout.run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").stdout.strip()
+    owners = layout.run("dpkg-query", "-S", f"*/{multiarch}/{soname}").stdout.splitlines()
+    packages = {line.split(":", 1)[0] for line in owners}
+    assert len(packages) == 1, f"{soname} should be in exactly one installed package: {owners}"
+    return packages.pop()
+
+
 def main():
     build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
     hardened = sys.argv[4] == "hardened"
@@ -60,7 +74,7 @@ def main():
 
     # dpkg-shlibdeps writes the lower bound that each of these libraries' symbol files give for what the program uses.
     needs = depends(field("Depends"))
-    for library in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6"):
+    for library in (library_package(soname) for soname in LINKED_LIBRARIES):
         assert library in needs, f"{library} missing from Depends: {needs}"
         assert (needs[library] or "").startswith(">= "), f"{library} has no lower bound: {needs}"
     assert "qt6-qpa-plugins" in needs, f"the platform plugins are missing from Depends: {needs}"
