@@ -58,21 +58,25 @@ def check_no_display(program, scratch):
 
 
 def check_other_failures(program, scratch):
-    """Any other start-up failure says what Qt said, the reason included, in a few lines."""
+    """Any other start-up failure says what Qt said, the reason included, in a few lines; with QT_DEBUG_PLUGINS set,
+    in as many as Qt's debug output takes."""
     broken = scratch / "broken-libraries"
     broken.mkdir(exist_ok=True)
     (broken / "libxcb-icccm.so.4").write_bytes(b"")
     display = unused_display()
+    on_broken_xcb = {"DISPLAY": display, "LD_LIBRARY_PATH": str(broken)}
+    broken_first = f'pbn-line: cannot start on display "{display}"; Qt said:'
+    broken_reasons = [f"{broken}/libxcb-icccm.so.4", 'Could not load the Qt platform plugin "xcb"']
     cases = [
         ({"QT_QPA_PLATFORM": "bogus"}, 'pbn-line: cannot start on display of platform "bogus"; Qt said:',
-         ['Could not find the Qt platform plugin "bogus"']),
-        ({"DISPLAY": display, "LD_LIBRARY_PATH": str(broken)}, f'pbn-line: cannot start on display "{display}"; Qt said:',
-         [f"{broken}/libxcb-icccm.so.4", 'Could not load the Qt platform plugin "xcb"']),
+         ['Could not find the Qt platform plugin "bogus"'], 8),
+        (on_broken_xcb, broken_first, broken_reasons, 8),
+        (dict(on_broken_xcb, QT_DEBUG_PLUGINS="1"), broken_first, broken_reasons, None),
     ]
-    for changes, first, reasons in cases:
+    for changes, first, reasons, most_lines in cases:
         lines = start(program, scratch, changes).splitlines()
         assert lines[0] == first, f"{changes}: stderr was:\n" + "\n".join(lines)
-        assert 2 <= len(lines) <= 8, f"{changes}: {len(lines)} lines:\n" + "\n".join(lines)
+        assert 2 <= len(lines) <= (most_lines or len(lines)), f"{changes}: {len(lines)} lines:\n" + "\n".join(lines)
         for reason in reasons:
             assert any(reason in line for line in lines[1:]), f"{changes}: no {reason!r} in:\n" + "\n".join(lines)
 
