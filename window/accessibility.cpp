@@ -54,10 +54,22 @@ class AccessibleBlockCell : public QAccessibleWidget {
     BlockCell* cell() const { return static_cast<BlockCell*>(widget()); }
 };
 
+// The window as assistive technology sees it: a frame, named by its title, where Go! writes the codes.
+class AccessiblePuzzleWindow : public QAccessibleWidget {
+  public:
+    explicit AccessiblePuzzleWindow(PuzzleWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    QString text(QAccessible::Text t) const override {
+        // Not every Qt names a window by its title in-process (6.11 leaves the name empty), so say it here.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return widget()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* PuzzleAccessibleFactory(const QString& className, QObject* object) {
     // A bare top-level widget is a client area to Qt; as a window it becomes the frame whose title screen readers read.
     if (className == QLatin1String("PuzzleWindow"))
-        return new QAccessibleWidget(static_cast<PuzzleWindow*>(object), QAccessible::Window);
+        return new AccessiblePuzzleWindow(static_cast<PuzzleWindow*>(object));
     if (className == QLatin1String("BlockCell")) return new AccessibleBlockCell(static_cast<BlockCell*>(object));
     return nullptr;
 }

@@ -68,10 +68,12 @@ bool ShowsFreshZero(const QLineEdit& box) {
 }  // namespace
 
 PuzzleWindow::PuzzleWindow(QWidget* parent) : QWidget(parent) {
+    // First: Qt builds a widget's accessible interface the first time anything asks for it and keeps it, and setting
+    // the title asks whenever assistive technology is listening.
+    InstallAccessibleInterfaces();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     resize(ClientSize);
-    InstallAccessibleInterfaces();
     load();
 }
 

@@ -28,6 +28,20 @@ def depends(field):
     return result
 
 
+# Libraries the program links, each of which must be in Depends under the name of the package that holds it here.
+LINKED_LIBRARIES = ("libc.so.6", "libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6")
+
+
+def library_package(soname):
+    """The installed package that holds a shared library: a suite's own name for it, such as libqt6core6t64 after
+    the 64-bit time transition."""
+    multiarch = layout.run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").stdout.strip()
+    owners = layout.run("dpkg-query", "-S", f"*/{multiarch}/{soname}").stdout.splitlines()
+    packages = {line.split(":", 1)[0] for line in owners}
+    assert len(packages) == 1, f"{soname} should be in exactly one installed package: {owners}"
+    return packages.pop()
+
+
 def main():
     build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
     hardened = sys.argv[4] == "hardened"
@@ -59,7 +73,7 @@ def main():
 
     # dpkg-shlibdeps writes the lower bound that each of these libraries' symbol files give for what the program uses.
     needs = depends(field("Depends"))
-    for library in ("libc6", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6"):
+    for library in (library_package(soname) for soname in LINKED_LIBRARIES):
         assert library in needs, f"{library} missing from Depends: {needs}"
         assert (needs[library] or "").startswith(">= "), f"{library} has no lower bound: {needs}"
     assert "qt6-qpa-plugins" in needs, f"the platform plugins are missing from Depends: {needs}"
@@ -86,7 +100,7 @@ def main():
     for path, digest in sums.items():
         assert hashlib.md5((root / path).read_bytes()).hexdigest() == digest, path
 
-    check_lintian(deb, hardened)
+    check_lintian(deb, root, hardened)
     if hardened:
         check_hardening(root / "usr" / layout.BINARY)
     check_debian_changelog(root, source, version)
@@ -95,18 +109,32 @@ def main():
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
 
 
-def check_lintian(deb, hardened):
+def check_lintian(deb, root, hardened):
     """lintian, pedantic tags included, finds nothing to say: every tag is fixed or overridden with a reason. A
-    sanitizer build leaves out fortify and bind-now, so there lintian may say so."""
+    sanitizer build leaves out fortify and bind-now, so there lintian may say so. lintian 2.122 and later report any
+    finding of appstreamcli validate-tree as one tag; that tag is accepted only where the same validation of the
+    unpacked package finds nothing but the accepted findings."""
     unhardened = [] if hardened else ["--suppress-tags", "hardening-no-bindnow,hardening-no-fortify-functions"]
     result = layout.run("lintian", "--info", "--display-info", "--pedantic", *unhardened, deb)
-    assert not result.stdout.strip(), result.stdout
+    tags = [line for line in result.stdout.splitlines() if line.strip() and not line.startswith("N:")]
+    if tags == ['W: pbn-line: appstream-metadata-validation-failed Problems reported by "appstreamcli validate-tree".']:
+        findings, output = layout.appstream_findings("validate-tree", root)
+        assert findings and set(findings) <= layout.accepted_appstream_findings(), output
+    else:
+        assert not result.stdout.strip(), result.stdout
 
 
 def check_hardening(binary):
     """hardening-check finds stack protector, fortify, PIE, full RELRO and bind-now. Control-flow protection is left
-    out: Debian 12's own start-up objects (crt1.o, crti.o) carry no CET marking, so no program linked there has it."""
-    layout.run("hardening-check", "--nocfprotection", binary)
+    out: Debian 12's own start-up objects (crt1.o, crti.o) carry no CET marking, so no program linked there has it.
+    Branch protection (BTI and PAC) is AArch64's alone, which hardening-check 2.25 asks of every architecture; it is
+    left out elsewhere."""
+    skipped = ["--nocfprotection"]
+    usage = subprocess.run(["hardening-check", "--help"], capture_output=True, text=True, timeout=60).stdout
+    offers_branch_check = "--nobranchprotection" in usage
+    if offers_branch_check and layout.run("dpkg", "--print-architecture").stdout.strip() != "arm64":
+        skipped.append("--nobranchprotection")
+    layout.run("hardening-check", *skipped, binary)
 
 
 def check_debian_changelog(root, source, version):

@@ -3,6 +3,7 @@ import configparser
 import gzip
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -117,10 +118,38 @@ def check_tree(prefix, source, package=False):
     check_metainfo(prefix / METAINFO)
 
 
+def accepted_appstream_findings():
+    """The validator's findings that are accepted, each by name: pbn-line has no homepage yet, and AppStream 1.x
+    warns of that; AppStream 0.16, older than the <developer> element, notes that element as unknown."""
+    version = run("appstreamcli", "--version").stdout.split()[-1]
+    accepted = {("W", "url-homepage-missing")}
+    if int(version.split(".")[0]) < 1:
+        accepted.add(("I", "unknown-tag developer"))
+    return accepted
+
+
+def appstream_findings(*arguments):
+    """Runs appstreamcli (validate or validate-tree, pedantic and offline) and gives its findings as (level, text)
+    pairs, after checking that everything else it printed is the file name or the verdict."""
+    result = subprocess.run(["appstreamcli", *map(str, arguments), "--no-net", "--no-color"], capture_output=True,
+                            text=True, timeout=120)
+    output = result.stdout + result.stderr
+    findings = []
+    for line in filter(None, (line.strip() for line in output.splitlines())):
+        finding = re.fullmatch(r"([EWIP]): [^:\s]+:[^:\s]*: (.+)", line)
+        if finding:
+            findings.append((finding[1], finding[2]))
+        else:
+            assert line == f"{APP_ID}.metainfo.xml" or re.search(r"Validation (was successful|failed)", line), output
+    # appstreamcli fails on a warning; it must have printed what it failed on.
+    assert result.returncode == 0 or findings, output
+    return findings, output
+
+
 def check_metainfo(path):
-    """appstreamcli accepts the metainfo with no warning, info or pedantic note."""
-    result = run("appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", path)
-    assert (result.stdout + result.stderr).strip() == "\u2714 Validation was successful.", result.stdout + result.stderr
+    """appstreamcli accepts the metainfo with no error, warning, info or pedantic note but the accepted ones."""
+    findings, output = appstream_findings("validate", "--pedantic", path)
+    assert set(findings) <= accepted_appstream_findings(), output
 
 
 def man_environment(root):

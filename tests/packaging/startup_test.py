@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Starts pbn-line without a display, which must fail in one clear line, and on Xvfb, where its window has an icon."""
+"""Starts pbn-line without a display, which must fail in one clear line, with a platform that cannot start, which must
+fail saying why, and on Xvfb, where its window has an icon."""
 import os
 import pathlib
 import re
@@ -27,21 +28,55 @@ def environment(**changes):
     return with_leak_suppressions(env)
 
 
+def start(program, scratch, changes, arguments=()):
+    """Starts the program, which must fail at once: exit status 1, nothing on standard output, no core."""
+    result = subprocess.run([program, *arguments], env=environment(**changes), cwd=scratch, capture_output=True,
+                            text=True, timeout=60)
+    assert result.returncode == 1, f"{changes} {arguments}: exit status {result.returncode}, stderr:\n{result.stderr}"
+    assert not result.stdout, result.stdout
+    assert not [path for path in scratch.iterdir() if path.name.startswith("core")], "a core was dumped"
+    return result.stderr
+
+
 def check_no_display(program, scratch):
-    display = unused_display()
+    """Where no display answers, one line names the display that was really tried."""
+    display, other = unused_display(), ":98765"
     cases = [
-        ({}, "pbn-line: cannot open display (DISPLAY is not set)"),
-        ({"DISPLAY": display}, f'pbn-line: cannot open display "{display}"'),
-        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "pbn-line-none", "XDG_RUNTIME_DIR": str(scratch)},
+        ({}, (), "pbn-line: cannot open display (DISPLAY is not set)"),
+        ({"DISPLAY": display}, (), f'pbn-line: cannot open display "{display}"'),
+        ({"DISPLAY": other}, ("-display", display), f'pbn-line: cannot open display "{display}"'),
+        ({"DISPLAY": display, "QT_QPA_PLATFORM": "wayland"}, ("-platform", "xcb"),
+         f'pbn-line: cannot open display "{display}"'),
+        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "pbn-line-none", "XDG_RUNTIME_DIR": str(scratch)}, (),
          'pbn-line: cannot open Wayland display "pbn-line-none"'),
     ]
-    for changes, expected in cases:
-        result = subprocess.run([program], env=environment(**changes), cwd=scratch, capture_output=True, text=True,
-                                timeout=60)
-        assert result.returncode == 1, f"{changes}: exit status {result.returncode}, stderr:\n{result.stderr}"
-        assert result.stderr == expected + "\n", f"{changes}: stderr was:\n{result.stderr}"
-        assert not result.stdout, result.stdout
-    assert not [path for path in scratch.iterdir() if path.name.startswith("core")], "a core was dumped"
+    for changes, arguments, expected in cases:
+        stderr = start(program, scratch, changes, arguments)
+        assert stderr == expected + "\n", f"{changes} {arguments}: stderr was:\n{stderr}"
+
+
+def check_other_failures(program, scratch):
+    """Any other start-up failure says what Qt said, the reason included, in a few lines; with QT_DEBUG_PLUGINS set,
+    in as many as Qt's debug output takes."""
+    broken = scratch / "broken-libraries"
+    broken.mkdir(exist_ok=True)
+    (broken / "libxcb-icccm.so.4").write_bytes(b"")
+    display = unused_display()
+    on_broken_xcb = {"DISPLAY": display, "LD_LIBRARY_PATH": str(broken)}
+    broken_first = f'pbn-line: cannot start on display "{display}"; Qt said:'
+    broken_reasons = [f"{broken}/libxcb-icccm.so.4", 'Could not load the Qt platform plugin "xcb"']
+    cases = [
+        ({"QT_QPA_PLATFORM": "bogus"}, 'pbn-line: cannot start on display of platform "bogus"; Qt said:',
+         ['Could not find the Qt platform plugin "bogus"'], 8),
+        (on_broken_xcb, broken_first, broken_reasons, 8),
+        (dict(on_broken_xcb, QT_DEBUG_PLUGINS="1"), broken_first, broken_reasons, None),
+    ]
+    for changes, first, reasons, most_lines in cases:
+        lines = start(program, scratch, changes).splitlines()
+        assert lines[0] == first, f"{changes}: stderr was:\n" + "\n".join(lines)
+        assert 2 <= len(lines) <= (most_lines or len(lines)), f"{changes}: {len(lines)} lines:\n" + "\n".join(lines)
+        for reason in reasons:
+            assert any(reason in line for line in lines[1:]), f"{changes}: no {reason!r} in:\n" + "\n".join(lines)
 
 
 def check_window_icon(program, scratch):
@@ -69,8 +104,9 @@ def main():
     program, scratch = sys.argv[1], pathlib.Path(sys.argv[2])
     scratch.mkdir(parents=True, exist_ok=True)
     check_no_display(program, scratch)
+    check_other_failures(program, scratch)
     check_window_icon(program, scratch)
-    print("start-up without a display, and the window icon without image-format plugins: ok")
+    print("start-up without a display or with a broken platform, and the window icon without image-format plugins: ok")
 
 
 if __name__ == "__main__":

@@ -64,20 +64,35 @@ class AccessibilityBus(SessionBus):
 
     def __enter__(self):
         super().__enter__()
-        env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address)
-        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
-                                         env=env, stderr=subprocess.DEVNULL)
-        bus = Gio.DBusConnection.new_for_address_sync(
+        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
             self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
-        deadline = time.monotonic() + 20
-        while not self._has_owner(bus, "org.a11y.Bus"):
-            if time.monotonic() > deadline:
+        # at-spi2-core 2.62 rejects the --a11y argument that older launchers take, so where the launcher exits on it,
+        # it is started without one and told over D-Bus that assistive technology is on, as a desktop's settings do.
+        if not self._launch(["--a11y=1"]):
+            if not self._launch([]):
                 self.__exit__()
                 raise RuntimeError("the AT-SPI bus launcher did not start")
-            time.sleep(0.05)
-        bus.close_sync(None)
+            self.bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                               GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+                               None, Gio.DBusCallFlags.NONE, -1, None)
+        self.bus.close_sync(None)
         return self
+
+    def _launch(self, arguments):
+        """Starts the launcher with these arguments; true once it owns its bus name, false if it exits first."""
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", *arguments],
+                                         env=self.env, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not self._has_owner(self.bus, "org.a11y.Bus"):
+            if self.launcher.poll() is not None or time.monotonic() > deadline:
+                if self.launcher.poll() is None:
+                    self.launcher.terminate()
+                self.launcher.wait(10)
+                return False
+            time.sleep(0.05)
+        return True
 
     @staticmethod
     def _has_owner(bus, name):
@@ -86,7 +101,8 @@ class AccessibilityBus(SessionBus):
         return reply.unpack()[0]
 
     def __exit__(self, *exc):
-        self.launcher.terminate()
+        if self.launcher.poll() is None:
+            self.launcher.terminate()
         self.launcher.wait(10)
         super().__exit__()
 
