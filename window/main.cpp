@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QStringList>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -68,6 +71,13 @@ int main(int argc, char* argv[]) {
     for (const HeldMessage& held : heldMessages)
         printMessage(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
     heldMessages.clear();
+
+    // Qt's own texts, such as the clue boxes' context menu, in the user's language where Qt's translations are
+    // installed; the window's own texts are not translated.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     // The icon drawn for the menus, compiled in at the sizes window/CMakeLists.txt lists, and the desktop entry's name,
     // so task bars match the two.
