@@ -62,14 +62,23 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
     heldMessages.push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
+// Qt's notice that a platform it tries first is not installed, such as Wayland on a Wayland session without
+// qt6-wayland; Qt goes on to the next platform, so once the application has started the notice alarms for nothing.
+bool IsMissingPlatformNotice(const HeldMessage& held) {
+    return held.type == QtWarningMsg && qstrcmp(held.category, "qt.qpa.plugin") == 0 &&
+           held.text.startsWith(u"Could not find the Qt platform plugin");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const QtMessageHandler printMessage = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(printMessage);
-    for (const HeldMessage& held : heldMessages)
+    for (const HeldMessage& held : heldMessages) {
+        if (IsMissingPlatformNotice(held)) continue;
         printMessage(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
+    }
     heldMessages.clear();
 
     // Qt's own texts, such as the clue boxes' context menu, in the user's language where Qt's translations are

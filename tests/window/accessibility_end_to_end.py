@@ -58,14 +58,16 @@ LINES = [
 
 class AccessibilityBus(SessionBus):
     """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
-    with a screen reader running does; ends with the with-block."""
+    with a screen reader running does; the launcher is told the X display, if there is one. Ends with the with-block."""
 
-    def __init__(self, display):
+    def __init__(self, display=None):
         self.display = display
 
     def __enter__(self):
         super().__enter__()
-        env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        if self.display:
+            env["DISPLAY"] = self.display
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"],
                                          env=env, stderr=subprocess.DEVNULL)
         bus = Gio.DBusConnection.new_for_address_sync(
