@@ -4,8 +4,9 @@ different folders, one after the other, with different file times, umask, time z
 SOURCE_DATE_EPOCH. Then checks that the members carry the newest release's date, and that SOURCE_DATE_EPOCH, when set,
 gives every member and compiled-in resource its time instead.
 
-Usage: reproducible_test.py SOURCE SCRATCH CMAKE CPACK. Each build is the program alone in Release, without the tests.
-On a difference it shows what differs, with diffoscope where it is installed.
+Usage: reproducible_test.py SOURCE SCRATCH CMAKE CPACK. Each build is the program alone, without the tests, as a plain
+configure makes it: with debug information, where the folders' paths would show first. On a difference it shows what
+differs, with diffoscope where it is installed.
 """
 import datetime
 import hashlib
@@ -44,14 +45,14 @@ def copy_source(source, target, shift):
 
 
 def build(cmake, cpack, source, variables, umask, home):
-    """Configures, builds and packs the program alone in Release; gives the .deb."""
+    """Configures, builds and packs the program alone; gives the .deb."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("SOURCE_DATE_EPOCH", "TZ", "LANG", "LANGUAGE") and not k.startswith("LC_")}
     env.update(variables, HOME=str(home))
     home.mkdir(parents=True, exist_ok=True)
     tree = source / "build"
     options = dict(env=env, preexec_fn=lambda: os.umask(umask))
-    layout.run(cmake, "-S", source, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", **options)
+    layout.run(cmake, "-S", source, "-B", tree, "-G", "Ninja", **options)
     layout.run(cmake, "--build", tree, **options)
     layout.run(cpack, cwd=tree, **options)
     packages = list(tree.glob("*.deb"))
