@@ -4,9 +4,6 @@
 Usage: make_package_files.py SOURCE OUT VERSION MAINTAINER DEBIAN_RELEASE. The releases of the metainfo and the Debian
 changelog are taken from CHANGELOG.md, whose release headings read "## <version> - <yyyy-mm-dd>" and are followed by
 a list of changes ("- " items, continued on lines indented by two blanks).
-
-make_package_files.py --release-time SOURCE prints the newest release's date as seconds since 1970 (midnight, UTC):
-the build's time stamp when SOURCE_DATE_EPOCH does not give one.
 """
 import datetime
 import email.utils
@@ -65,17 +62,7 @@ def write_gzip(path, data):
         out.write(data)
 
 
-def release_time(source):
-    """The newest release's date as seconds since 1970, at midnight UTC."""
-    found = releases((source / "CHANGELOG.md").read_text(encoding="utf-8"))
-    midnight = datetime.datetime.combine(found[0][1], datetime.time(), datetime.timezone.utc)
-    return int(midnight.timestamp())
-
-
 def main():
-    if sys.argv[1] == "--release-time":
-        print(release_time(pathlib.Path(sys.argv[2])))
-        return
     source, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     version, maintainer, debian_release = sys.argv[3:6]
     out.mkdir(parents=True, exist_ok=True)
