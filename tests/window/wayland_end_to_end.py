@@ -173,8 +173,10 @@ def solve_lines(program, oracle, scratch, bus, checks):
         finally:
             weston.stop()
             status = wait_for_exit(process)
-    checks.equal("exit status and standard error once the compositor is gone", (status, requests.other_output()),
-                 (1, [LOST_COMPOSITOR]))
+    # Qt ends the program itself, with status 1 (Qt 6.4) or 255 (Qt 6.8).
+    print(f"exit status once the compositor is gone: {status}")
+    checks.equal("a failure status and Qt's one line once the compositor is gone",
+                 (isinstance(status, int) and status > 0, requests.other_output()), (True, [LOST_COMPOSITOR]))
     print(f"{len(LINES)} lines solved on Wayland in {time.monotonic() - started:.1f} s")
 
 
