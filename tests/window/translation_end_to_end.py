@@ -14,7 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from accessibility_end_to_end import AccessibilityBus, Window, children, find_window, pump  # noqa: E402
 from end_to_end import xdotool  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
 import xclient  # noqa: E402
 
 from gi.repository import Atspi  # noqa: E402
@@ -91,7 +91,7 @@ def run(program, display, env, language, checks):
         checks.equal(f"{language}: clue boxes", [b.get_name() for b in window.clues], [f"Clue {n}" for n in range(1, 9)])
         checks.equal(f"{language}: clue texts", window.clue_texts(), ["0"] * 8)
         status, errors = running.close()
-        checks.equal(f"{language}: exit status and standard error", (status, errors), (0, ""))
+        checks.equal(f"{language}: exit status and standard error", (status, program_lines(errors)), (0, []))
     wait_until_gone(program)
 
 

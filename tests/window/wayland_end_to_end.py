@@ -17,15 +17,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from accessibility_end_to_end import LINES, AccessibilityBus, Window, find_window, press  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
 import xclient  # noqa: E402
 
 from gi.repository import Atspi  # noqa: E402
 
 CELLS, CLUES = 15, 8
-# What libwayland's WAYLAND_DEBUG=client prints for a request to the compositor, e.g.
-# "[1234.567]  -> xdg_toplevel@14.set_title("Form1")"; newer versions write '#' for '@' and may name the queue.
-REQUEST = re.compile(r"^\[ *[0-9.]+\] (?:\{[^}]*\} )? *-> (\w+)[@#]\d+\.(\w+)\((.*)\)$")
+# What libwayland's WAYLAND_DEBUG=client prints for a request to the compositor: in Debian 12
+#   [1234.567]  -> xdg_toplevel@14.set_title("Form1")
+# and in later versions
+#   [20:40:26.231328] {Default Queue}  -> xdg_toplevel#16.set_title("Form1")
+REQUEST = re.compile(r"^\[[0-9.: ]+\] (?:\{[^}]*\} )? *-> (\w+)[@#]\d+\.(\w+)\((.*)\)$")
 LOST_COMPOSITOR = "The Wayland connection broke. Did the Wayland compositor die?"
 
 
@@ -111,7 +113,7 @@ class WaylandRequests:
 
     def other_output(self):
         """What the program wrote to standard error besides the protocol log."""
-        return [line for line in self.lines() if not line.startswith("[")]
+        return program_lines("\n".join(line for line in self.lines() if not line.startswith("[")))
 
 
 def solve(oracle, line, clue_texts):
@@ -212,9 +214,9 @@ def fallback_start(program, xcb_plugin, scratch, bus, checks):
             env.pop(name, None)
         env.update(XDG_SESSION_TYPE="wayland", DISPLAY=server.display)
         with RunningProgram(str(copy / "pbn-line"), server.display, env, stderr=subprocess.PIPE, text=True) as running:
-            result = running.close()
+            status, errors = running.close()
     checks.equal("a Wayland session without the Wayland platform: the window on X, exit status and standard error",
-                 result, (0, ""))
+                 (status, program_lines(errors)), (0, []))
 
 
 def main():
