@@ -88,7 +88,8 @@ def run(program, display, env, language, checks):
 
         checks.equal(f"{language}: title", window.title(), "Form1")
         checks.equal(f"{language}: buttons", [window.go.get_name(), window.clear.get_name()], ["Go!", "Clear"])
-        checks.equal(f"{language}: clue boxes", [b.get_name() for b in window.clues], [f"Clue {n}" for n in range(1, 9)])
+        checks.equal(f"{language}: clue boxes", [b.get_name() for b in window.clues],
+                     [f"Clue {n}" for n in range(1, 9)])
         checks.equal(f"{language}: clue texts", window.clue_texts(), ["0"] * 8)
         status, errors = running.close()
         checks.equal(f"{language}: exit status and standard error", (status, program_lines(errors)), (0, []))
