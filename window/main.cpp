@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QStringList>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +112,13 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
     std::_Exit(EXIT_FAILURE);
 }
 
+// Qt's notice that a platform it tries first is not installed, such as Wayland on a Wayland session without
+// qt6-wayland; Qt goes on to the next platform, so once the application has started the notice alarms for nothing.
+bool IsMissingPlatformNotice(const HeldMessage& held) {
+    return held.type == QtWarningMsg && qstrcmp(held.category, "qt.qpa.plugin") == 0 &&
+           held.text.startsWith(u"Could not find the Qt platform plugin");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -119,12 +129,23 @@ int main(int argc, char* argv[]) {
     const QtMessageHandler printMessage = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(printMessage);
-    QLoggingCategory::setFilterRules(QString());
-    for (const HeldMessage& held : heldMessages) {
-        if (!libraryDebug && IsLibraryDebug(held)) continue;
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QStringList>
+#include <QTranslator>
+#include <algorithm>
         printMessage(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
     }
     heldMessages.clear();
+
+    // Qt's own texts, such as the clue boxes' context menu, in the user's language where Qt's translations are
+    // installed; the window's own texts are not translated.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     // The icon drawn for the menus, compiled in at the sizes window/CMakeLists.txt lists, and the desktop entry's name,
     // so task bars match the two.

@@ -150,7 +150,8 @@ def check_debian_changelog(root, source, version):
 
 def check_found_when_installed(root, scratch):
     """With the package's files where the system keeps them (bind-mounted in a private mount namespace, so the
-    system is not touched), appstreamcli finds the component by its id, and man finds the page through MANPATH."""
+    system is not touched), appstreamcli finds the component by its id, and man finds the page through MANPATH, and
+    apropos by the words people search for."""
     usr = root / "usr" / "share"
     script = (f"mount --bind {usr}/metainfo /usr/share/metainfo && "
               f"mount --bind {usr}/applications /usr/share/applications && "
@@ -167,7 +168,12 @@ def check_found_when_installed(root, scratch):
     assert where == str(usr / "man/man6/pbn-line.6.gz"), where
     page = subprocess.run(["man", "--warnings", "pbn-line"], env=env, capture_output=True, text=True, timeout=60)
     assert page.returncode == 0 and not page.stderr.strip(), page.stderr
-    assert "pbn-line - solve one line of a paint-by-numbers puzzle" in page.stdout
+    assert "pbn-line - solve one line of a paint-by-numbers (nonogram) puzzle" in page.stdout
+    # apropos searches the index that mandb builds, here beside the scratch root's pages.
+    layout.run("mandb", "--quiet", usr / "man", env=env)
+    for word in ("nonogram", "paint-by-numbers"):
+        found = layout.run("apropos", word, env=env).stdout
+        assert found.startswith("pbn-line (6)"), f"apropos {word} found {found!r}"
 
 
 if __name__ == "__main__":

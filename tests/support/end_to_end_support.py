@@ -32,6 +32,12 @@ def with_leak_suppressions(env):
     return dict(env, LSAN_OPTIONS=options)
 
 
+def program_lines(errors):
+    """The lines of what a program wrote to standard error, without those of Qt's accessibility bridge: with a private
+    accessibility bus in the test, Qt 6.11 logs its talk with at-spi2-core 2.62 there, whatever the program does."""
+    return [line for line in errors.splitlines() if not line.startswith("qt.accessibility.atspi: ")]
+
+
 class SessionBus:
     """A private D-Bus session bus, which the accessibility bridge asks for the accessibility bus at start-up; ends
     with the with-block."""

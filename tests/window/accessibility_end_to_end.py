@@ -57,14 +57,16 @@ LINES = [
 
 class AccessibilityBus(SessionBus):
     """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
-    with a screen reader running does; ends with the with-block."""
+    with a screen reader running does; the launcher is told the X display, if there is one. Ends with the with-block."""
 
-    def __init__(self, display):
+    def __init__(self, display=None):
         self.display = display
 
     def __enter__(self):
         super().__enter__()
-        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        if self.display:
+            self.env["DISPLAY"] = self.display
         self.bus = Gio.DBusConnection.new_for_address_sync(
             self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Runs the real pbn-line under Xvfb in German and in English, opens a clue box's context menu with the right mouse
+button and reads its entries through AT-SPI: Qt's own texts follow the user's language, the window's own do not.
+
+Usage: translation_end_to_end.py PROGRAM SCRATCH. The German locale is compiled into SCRATCH with localedef, so the test
+needs no locale generated on the machine.
+"""
+import os
+import pathlib
+import subprocess
+import sys
+import time
+
+from accessibility_end_to_end import AccessibilityBus, Window, children, find_window, pump  # noqa: E402
+from end_to_end import xdotool  # noqa: E402
+from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
+import xclient  # noqa: E402
+
+from gi.repository import Atspi  # noqa: E402
+
+# The context menu of a clue box in each language, as Qt's translations give it, each entry with its shortcut after a
+# tab, without the separators.
+MENUS = {
+    "de_DE.UTF-8": ["Rückgängig\tStrg+Z", "Wiederherstellen\tStrg+Umschalt+Z", "Ausschneiden\tStrg+X",
+                    "Kopieren\tStrg+C", "Einfügen\tStrg+V", "Löschen", "Alles auswählen\tStrg+A"],
+    "C.UTF-8": ["Undo\tCtrl+Z", "Redo\tCtrl+Shift+Z", "Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "Delete",
+                "Select All\tCtrl+A"],
+}
+
+
+def compile_locale(folder):
+    """Compiles de_DE.UTF-8 into a folder of its own for LOCPATH; gives the folder."""
+    folder.mkdir(parents=True, exist_ok=True)
+    result = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", str(folder / "de_DE.UTF-8")],
+                            capture_output=True, text=True, timeout=120)
+    # localedef exits with 1 for warnings about the locale's sources, having written it all the same.
+    if not (folder / "de_DE.UTF-8").is_dir():
+        raise RuntimeError(f"localedef failed ({result.returncode}): {result.stderr}")
+    return folder
+
+
+class MenuWatcher:
+    """Notes the popup menus that the program shows; the application's accessible children leave popups out, but Qt
+    tells when one starts showing."""
+
+    def __init__(self):
+        self.menus = []
+        self.listener = Atspi.EventListener.new(self._heard)
+        self.listener.register("object:state-changed:showing")
+
+    def _heard(self, event):
+        if event.detail1 and event.source.get_role_name() == "popup menu":
+            self.menus.append(event.source)
+
+    def entries(self, timeout=20):
+        """The entries of the next menu shown, separators left out, or None when none showed."""
+        deadline = time.monotonic() + timeout
+        while not self.menus and time.monotonic() < deadline:
+            pump(0.05)
+        if not self.menus:
+            return None
+        menu = self.menus.pop(0)
+        return [item.get_name() for item in children(menu) if item.get_role_name() != "separator" and item.get_name()]
+
+
+def wait_until_gone(program, timeout=20):
+    """Waits until the accessibility bus no longer lists the program, so the next run's window is not taken for it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop = Atspi.get_desktop(0)
+        apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+        if not any(app is not None and app.get_name() == os.path.basename(program) for app in apps):
+            return
+        pump(0.1)
+
+
+def run(program, display, env, language, checks):
+    with RunningProgram(program, display, env, stderr=subprocess.PIPE, text=True) as running:
+        window = Window(find_window(program))
+        box = window.clues[0]
+        extents = Atspi.Component.get_extents(box, Atspi.CoordType.SCREEN)
+        xdotool(display, "mousemove", extents.x + extents.width // 2, extents.y + extents.height // 2)
+        menus = MenuWatcher()
+        xdotool(display, "click", 3)
+        checks.equal(f"{language}: context menu of Clue 1", menus.entries(), MENUS[language])
+        xdotool(display, "key", "Escape")
+
+        checks.equal(f"{language}: title", window.title(), "Form1")
+        checks.equal(f"{language}: buttons", [window.go.get_name(), window.clear.get_name()], ["Go!", "Clear"])
+        checks.equal(f"{language}: clue boxes", [b.get_name() for b in window.clues],
+                     [f"Clue {n}" for n in range(1, 9)])
+        checks.equal(f"{language}: clue texts", window.clue_texts(), ["0"] * 8)
+        status, errors = running.close()
+        checks.equal(f"{language}: exit status and standard error", (status, program_lines(errors)), (0, []))
+    wait_until_gone(program)
+
+
+def main():
+    program, scratch = sys.argv[1], pathlib.Path(sys.argv[2])
+    locales = compile_locale(scratch / "locales")
+    # Qt warns on standard error when the user's runtime folder is missing; a session has one, private to the user.
+    runtime = scratch / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    checks = Checks()
+    with xclient.XServer() as server, AccessibilityBus(server.display) as bus:
+        os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
+        Atspi.init()
+        for language in MENUS:
+            env = with_leak_suppressions(bus.environment(server.environment()))
+            for name in [n for n in env if n.startswith("LC_") or n == "LANGUAGE"]:
+                del env[name]
+            env.update(LANG=language, LOCPATH=str(locales), XDG_RUNTIME_DIR=str(runtime))
+            run(program, server.display, env, language, checks)
+    return checks.report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
