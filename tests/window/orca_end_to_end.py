@@ -220,8 +220,13 @@ def cells_in(texts):
     return {int(number): MARK_OF_WORD[word] for text in texts for number, word in CELL_NAME.findall(text)}
 
 
-def numbers_in(texts):
-    return [int(n) for n in re.findall(r"-?\d+", " ".join(texts))]
+def codes_in(texts):
+    """The numbers of the first spoken text that holds 15 of them, as a title read aloud does; None if none does."""
+    for text in texts:
+        numbers = [int(n) for n in re.findall(r"-?\d+", text)]
+        if len(numbers) == CELLS:
+            return numbers
+    return None
 
 
 def codes(*runs):
@@ -322,18 +327,18 @@ def run(program, session, display, env):
         solved = ".....#####....."
         title = codes((-1, 5), (2, 5), (-1, 5))
         checks.equal("cells after Go!", session.wait_for_line(solved), solved)
-        spoken = recorder.wait(mark, lambda t: numbers_in(t[-1:]) == title, 2)
+        spoken = recorder.wait(mark, lambda t: codes_in(t) is not None, 2)
         recorder.settle(mark)
         session.heard(mark)
         if spoken is None:
+            # Orca 43 takes the new name from the event, where Qt sends the window itself, and so says nothing.
             session.skip("Go!'s title spoken when it changes", "this Orca said nothing of the window's name change")
         else:
-            checks.equal("Go!'s title spoken when it changes", numbers_in(spoken[-1:]), title)
+            checks.equal("Go!'s title spoken when it changes", codes_in(spoken), title)
 
         mark = session.step("read the title (Orca+KP_Enter)")
         session.review("KP_Enter", orca_modifier=True)
-        spoken = session.heard(mark)
-        checks.equal("the 15 codes spoken", [numbers_in([t]) for t in spoken if numbers_in([t]) == title][:1], [title])
+        checks.equal("the 15 codes spoken", codes_in(session.heard(mark)), title)
 
         def review_line(step, key):
             mark = session.step(step)
