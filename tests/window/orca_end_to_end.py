@@ -2,7 +2,8 @@
 """Runs the real Orca screen reader against the real pbn-line under Xvfb, on a private session bus and accessibility
 bus, with a stand-in speech server that records every text Orca speaks. Presses the keys a blind user would and checks
 the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI.
-Writes what Orca said at each step to transcript.txt and Orca's debug log to orca-debug.out in the output folder."""
+Writes what Orca said at each step to transcript.txt in the output folder, and Orca's debug log to orca-debug.out
+there when PBN_ORCA_DEBUG is set."""
 import html
 import json
 import os
@@ -160,7 +161,8 @@ class Orca:
         with open(os.path.join(prefs, "user-settings.conf"), "w") as file:
             json.dump(settings, file)
         self.log = open(os.path.join(folder, "orca.log"), "w+")
-        self.process = subprocess.Popen(["orca", "--replace", "--user-prefs", prefs, "--debug-file", debug_file],
+        debug = ["--debug-file", debug_file] if debug_file else []
+        self.process = subprocess.Popen(["orca", "--replace", "--user-prefs", prefs, *debug],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def __enter__(self):
@@ -306,7 +308,8 @@ def run(program, session, display, env):
         texts = recorder.wait(mark, lambda t: "Clue 1" in " ".join(t))
         recorder.settle(mark)
         session.heard(mark)
-        checks.equal("the frame and Clue 1 spoken", texts is not None and any("Form1" in t for t in texts), True)
+        checks.equal("the frame spoken by its title", any("Form1" in t for t in texts or []), True)
+        checks.equal("Clue 1 spoken", texts is not None, True)
         Atspi.init()
         session.window = window = Window(find_window(program))
         session.log = EventLog()
@@ -399,7 +402,9 @@ def main():
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
         session = Session(checks, recorder, Keyboard(server.display), transcript)
         mark = session.step("starting Orca")
-        with Orca(env, folder, os.path.join(out_dir, "orca-debug.out")) as orca:
+        # Orca's debug log slows its answers to keys, which Qt waits for only a tenth of a second.
+        debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
+        with Orca(env, folder, debug_file) as orca:
             started = recorder.wait(mark, lambda t: bool(t), 30)
             session.heard(mark)
             if started is None:
