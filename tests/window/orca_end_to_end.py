@@ -242,9 +242,11 @@ class Session:
         self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
         self.window = self.log = None
         self.version = ".".join(map(str, orca_version()))
-        # Orca 48 and later take keys through a new keyboard layer, which under Xvfb answers some keys that the X test
-        # extension sends later than Qt waits, or not as Orca's commands.
-        self.keys_reliable = orca_version() < (48, 0)
+        # Orca 51 (Debian testing) answers some keys that the X test extension sends under Xvfb later than Qt waits,
+        # or not as its commands; Orca 43 and 48 (Debian 12 and 13) take them all.
+        self.keys_reliable = orca_version() < (49, 0)
+        # Orca 43 takes a window's new name from the event, where Qt sends the window itself, and so says nothing.
+        self.speaks_new_titles = orca_version() >= (48, 0)
 
     def step(self, name):
         self.transcript.write(f"\n== {name}\n")
@@ -341,11 +343,11 @@ def run(program, session, display, env):
         spoken = recorder.wait(mark, lambda t: codes_in(t) is not None, 2)
         recorder.settle(mark)
         session.heard(mark)
-        if spoken is None:
-            # Orca 43 takes the new name from the event, where Qt sends the window itself, and so says nothing.
-            session.skip("Go!'s title spoken when it changes", "this Orca said nothing of the window's name change")
+        if spoken is None and not session.speaks_new_titles:
+            session.skip("Go!'s title spoken when it changes", f"Orca {session.version} says nothing of a Qt window's "
+                                                               "name change")
         else:
-            checks.equal("Go!'s title spoken when it changes", codes_in(spoken), title)
+            checks.equal("Go!'s title spoken when it changes", codes_in(spoken or []), title)
 
         mark = session.step("read the title (Orca+KP_Enter)")
         session.review("KP_Enter", orca_modifier=True)
