@@ -4,6 +4,7 @@ bus, with a stand-in speech server that records every text Orca speaks. Presses 
 the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI.
 Writes what Orca said at each step to transcript.txt in the output folder, and Orca's debug log to orca-debug.out
 there when PBN_ORCA_DEBUG is set."""
+import fcntl
 import html
 import json
 import os
@@ -162,7 +163,8 @@ class Orca:
             json.dump(settings, file)
         self.log = open(os.path.join(folder, "orca.log"), "w+")
         debug = ["--debug-file", debug_file] if debug_file else []
-        self.process = subprocess.Popen(["orca", "--replace", "--user-prefs", prefs, *debug],
+        # Not --replace: that kills every Orca of the user, the desktop's own among them.
+        self.process = subprocess.Popen(["orca", "--user-prefs", prefs, *debug],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def __enter__(self):
@@ -180,6 +182,31 @@ class Orca:
             self.process.kill()
             self.process.wait()
         self.log.close()
+
+
+def other_orcas():
+    """The ids of the Orca processes this user runs; Orca starts only where there is none."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def wait_for_orca_alone(lock, timeout=180):
+    """Takes the lock that this test's runs share, then waits until no other Orca of this user runs; false if one
+    still runs after the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.2)
+    while other_orcas():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
 
 
 def orca_version():
@@ -406,6 +433,11 @@ def main():
         return SKIPPED
     print(f"Orca {'.'.join(map(str, orca_version()))}")
     os.makedirs(out_dir, exist_ok=True)
+    # Orca runs once per user, so the test's runs in several build trees take turns.
+    lock = open(os.path.join(tempfile.gettempdir(), f"pbn-line-orca-test-{os.getuid()}.lock"), "w")
+    if not wait_for_orca_alone(lock):
+        print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
+        return SKIPPED
     checks = Checks()
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
