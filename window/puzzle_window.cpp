@@ -141,9 +141,12 @@ void PuzzleWindow::goClicked() {
     const QString title = QString::fromStdString(result.title);
     if (title == windowTitle()) return;
     setWindowTitle(title);
-    // The title is Go!'s only visible answer, and Qt tells assistive technology nothing when a window's title changes.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // The title is Go!'s only visible answer; Qt 6.8 tells assistive technology that a window's name changed with its
+    // title, Qt 6.4 tells it nothing.
     QAccessibleEvent titleChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&titleChanged);
+#endif
 }
 
 void PuzzleWindow::clearClicked() {
