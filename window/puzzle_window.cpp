@@ -141,12 +141,10 @@ void PuzzleWindow::goClicked() {
     const QString title = QString::fromStdString(result.title);
     if (title == windowTitle()) return;
     setWindowTitle(title);
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    // The title is Go!'s only visible answer; Qt 6.8 tells assistive technology that a window's name changed with its
-    // title, Qt 6.4 tells it nothing.
+    // The title is Go!'s only visible answer, and Qt 6.4 and 6.11 tell assistive technology nothing when a window's
+    // title changes; Qt 6.8 does, and a screen reader takes the second event for the same name as no change.
     QAccessibleEvent titleChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&titleChanged);
-#endif
 }
 
 void PuzzleWindow::clearClicked() {

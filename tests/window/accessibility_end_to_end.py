@@ -216,12 +216,13 @@ class EventLog:
             self.boxes_with_text_changes.add(name)
 
     def take(self, window):
-        """The cell name changes, the clue boxes with text changes and the window name changes sent since the last
-        call; a round trip to the program first, so every event it sent before answering has arrived."""
+        """The cell name changes, the clue boxes with text changes and whether the window's name changed (Qt 6.8 tells
+        of that once itself, Go! once more), all sent since the last call; a round trip to the program first, so every
+        event it sent before answering has arrived."""
         window.frame.clear_cache()
         window.frame.get_name()
         pump(0.05)
-        taken = self.cell_names, sorted(self.boxes_with_text_changes), self.window_names
+        taken = self.cell_names, sorted(self.boxes_with_text_changes), self.window_names > 0
         self.cell_names, self.boxes_with_text_changes, self.window_names = 0, set(), 0
         return taken
 
@@ -249,7 +250,7 @@ def run(program, checks):
         press(window.clear)
         changed = changed_cells(line, "." * CELLS)
         boxes = [f"Clue {n + 1}" for n, text in enumerate(texts) if text != "0"]
-        checks.equal(f"{name}: events of Clear", log.take(window), (changed, boxes, 0))
+        checks.equal(f"{name}: events of Clear", log.take(window), (changed, boxes, False))
         checks.equal(f"{name}: cells after Clear", window.line(), "." * CELLS)
         checks.equal(f"{name}: clues after Clear", window.clue_texts(), ["0"] * CLUES)
 
@@ -264,7 +265,7 @@ def run(program, checks):
             press(window.go)
             # The window's name is its title, and Go! announces it when it changed.
             checks.equal(f"{name}: events of Go! {n}", log.take(window),
-                         (changed_cells(line, solved), [], int(title != shown_title)))
+                         (changed_cells(line, solved), [], title != shown_title))
             shown_title = title
             checks.equal(f"{name}: cells after Go! {n}", window.line(), solved)
             checks.equal(f"{name}: title after Go! {n}", window.title(), title)

@@ -323,7 +323,7 @@ class Session:
                 return False
         return False
 
-    def marked_once(self, what, number, mark_char, act):
+    def marked_once(self, what, number, mark_char, act, by_orca=False):
         """Runs act(), which should mark one cell, and checks that the cell changed to the mark once, and no other."""
         log = self.log
         log.take(self.window)
@@ -333,7 +333,11 @@ class Session:
         self.wait_for_line(after)
         # A doubled click's second press comes milliseconds after the first; this leaves it ample time to arrive.
         pump(0.3)
-        self.checks.equal(what, (self.line(), log.take(self.window)[0]), (after, 1))
+        got = self.line(), log.take(self.window)[0]
+        if by_orca and not self.keys_reliable and got == (before, 0):
+            self.skip(what, f"Orca {self.version} did not take the key from the X test extension as its command")
+        else:
+            self.checks.equal(what, got, (after, 1))
 
 
 def run(program, session, display, env):
@@ -407,7 +411,8 @@ def run(program, session, display, env):
                              "through to the window, having answered later than Qt waits, and so left flat review")
                 continue
             checks.equal(f"flat review reached cell {number}", reached, True)
-            session.marked_once(f"{key} {word} cell {number} once", number, mark_char, lambda: session.review(key))
+            session.marked_once(f"{key} {word} cell {number} once", number, mark_char, lambda: session.review(key),
+                                by_orca=True)
             session.heard(mark)
 
         line = session.line()
