@@ -210,7 +210,7 @@ class EventLog:
         renamed = event.type.startswith("object:property-change:accessible-name")
         if renamed and name.startswith("Cell "):
             self.cell_names += 1
-        elif renamed and event.source.get_parent().get_role() == Atspi.Role.APPLICATION:
+        elif renamed and getattr(event.source.get_parent(), "get_role", lambda: None)() == Atspi.Role.APPLICATION:
             self.window_names += 1
         elif event.type.startswith("object:text-changed") and name.startswith("Clue "):
             self.boxes_with_text_changes.add(name)
