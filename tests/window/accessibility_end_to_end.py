@@ -208,9 +208,10 @@ class EventLog:
     def _heard(self, event):
         name = event.source.get_name() or ""
         renamed = event.type.startswith("object:property-change:accessible-name")
+        parent = event.source.get_parent() if renamed else None
         if renamed and name.startswith("Cell "):
             self.cell_names += 1
-        elif renamed and getattr(event.source.get_parent(), "get_role", lambda: None)() == Atspi.Role.APPLICATION:
+        elif parent is not None and parent.get_role() == Atspi.Role.APPLICATION:
             self.window_names += 1
         elif event.type.startswith("object:text-changed") and name.startswith("Clue "):
             self.boxes_with_text_changes.add(name)
