@@ -265,15 +265,15 @@ def codes(*runs):
 class Session:
     """One run: Orca, the program, the recorder and the transcript, with the steps a user takes."""
 
-    def __init__(self, checks, recorder, keyboard, transcript):
+    def __init__(self, checks, recorder, keyboard, transcript, version):
         self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
         self.window = self.log = None
-        self.version = ".".join(map(str, orca_version()))
+        self.version = ".".join(map(str, version))
         # Orca 51 (Debian testing) answers some keys that the X test extension sends under Xvfb later than Qt waits,
         # or not as its commands; Orca 43 and 48 (Debian 12 and 13) take them all.
-        self.keys_reliable = orca_version() < (49, 0)
+        self.keys_reliable = version < (49, 0)
         # Orca 43 takes a window's new name from the event, where Qt sends the window itself, and so says nothing.
-        self.speaks_new_titles = orca_version() >= (48, 0)
+        self.speaks_new_titles = version >= (48, 0)
 
     def step(self, name):
         self.transcript.write(f"\n== {name}\n")
@@ -433,10 +433,11 @@ def run(program, session, display, env):
 
 def main():
     program, out_dir = sys.argv[1], sys.argv[2]
-    if shutil.which("orca") is None or orca_version() is None:
+    version = orca_version() if shutil.which("orca") else None
+    if version is None:
         print("SKIP the Orca test: orca is not installed")
         return SKIPPED
-    print(f"Orca {'.'.join(map(str, orca_version()))}")
+    print(f"Orca {'.'.join(map(str, version))}")
     os.makedirs(out_dir, exist_ok=True)
     # Orca runs once per user, so the test's runs in several build trees take turns.
     lock = open(os.path.join(tempfile.gettempdir(), f"pbn-line-orca-test-{os.getuid()}.lock"), "w")
@@ -458,9 +459,9 @@ def main():
                    SPEECHD_ADDRESS=f"unix_socket:{recorder.path}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("LANGUAGE", None)
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        session = Session(checks, recorder, Keyboard(server.display), transcript)
+        session = Session(checks, recorder, Keyboard(server.display), transcript, version)
         mark = session.step("starting Orca")
-        # Orca's debug log slows its answers to keys, which Qt waits for only a tenth of a second.
+        # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
         with Orca(env, folder, debug_file) as orca:
             started = recorder.wait(mark, lambda t: bool(t), 30)
