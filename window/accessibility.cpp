@@ -21,11 +21,12 @@ QString MarkWord(LineSolver::CellMark mark) {
     return QStringLiteral("blank");
 }
 
-// A cell as assistive technology sees it: its name carries its number and mark, since a screen reader's flat review
-// reads names only, and its two actions press the cell the way the mouse buttons do.
+// A cell as assistive technology sees it: a picture whose name carries its number and mark, since a screen reader's
+// flat review reads names only, and whose two actions press the cell the way the mouse buttons do. Orca's flat review
+// reads the name of a picture as one item; a table cell, label or button it splits into words.
 class AccessibleBlockCell : public QAccessibleWidget {
   public:
-    explicit AccessibleBlockCell(BlockCell* cell) : QAccessibleWidget(cell) {}
+    explicit AccessibleBlockCell(BlockCell* cell) : QAccessibleWidget(cell, QAccessible::Graphic) {}
 
     QString text(QAccessible::Text t) const override {
         const QString text = QAccessibleWidget::text(t);

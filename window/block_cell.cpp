@@ -45,8 +45,6 @@ void BlockCell::mousePressEvent(QMouseEvent* event) {
     press(event->button());
 }
 
-// The second press of a quick double click arrives as a double click; it counts as a press, so a double click toggles
-// the mark twice.
-void BlockCell::mouseDoubleClickEvent(QMouseEvent* event) {
-    press(event->button());
-}
+// The second press of a quick double click arrives as a double click and does not count, so a double click changes
+// the mark once; a screen reader's click that its registry sends twice in a row marks the cell once too.
+void BlockCell::mouseDoubleClickEvent(QMouseEvent*) {}

@@ -129,13 +129,10 @@ int main(int argc, char* argv[]) {
     const QtMessageHandler printMessage = qInstallMessageHandler(HoldStartupMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(printMessage);
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QLoggingCategory>
-#include <QPixmap>
-#include <QStringList>
-#include <QTranslator>
-#include <algorithm>
+    QLoggingCategory::setFilterRules(QString());
+    for (const HeldMessage& held : heldMessages) {
+        if (!libraryDebug && IsLibraryDebug(held)) continue;
+        if (IsMissingPlatformNotice(held)) continue;
         printMessage(held.type, QMessageLogContext(held.file, held.line, held.function, held.category), held.text);
     }
     heldMessages.clear();

@@ -1,6 +1,7 @@
 // Lays out the window, marks cells on mouse presses and runs the Go! and Clear commands through the line solver.
 #include "puzzle_window.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
@@ -57,12 +58,13 @@ QPushButton* MakeButton(const QString& text, const QString& name, const QRect& g
     return button;
 }
 
-// True when a box shows "0" exactly as setting its text to "0" would leave it: no undo or redo history, nothing
-// selected, the caret after the 0. Setting the text again would change nothing a user sees, yet tell assistive
-// technology that a "0" was deleted and inserted.
+// True when a box shows an untouched "0", as start-up or setting its text leaves it: no undo or redo history, and
+// either the caret after the 0 or the whole 0 selected (the first box at start, any box entered with Tab). Setting the
+// text again would tell assistive technology that a "0" was deleted and inserted, and would drop a selection that lets
+// typing replace the 0.
 bool ShowsFreshZero(const QLineEdit& box) {
-    return box.text() == QLatin1String("0") && !box.isUndoAvailable() && !box.isRedoAvailable() &&
-           !box.hasSelectedText() && box.cursorPosition() == 1;
+    if (box.text() != QLatin1String("0") || box.isUndoAvailable() || box.isRedoAvailable()) return false;
+    return box.hasSelectedText() ? box.selectedText() == box.text() : box.cursorPosition() == 1;
 }
 
 }  // namespace
@@ -109,6 +111,8 @@ void PuzzleWindow::load() {
     setTabOrder(clue_[LineSolver::ClueSlots - 1], go_);
     setTabOrder(go_, clear_);
     clue_[0]->setFocus();
+    // Selected, as Tab into a box leaves it, so that typing at start replaces the 0.
+    clue_[0]->selectAll();
 }
 
 void PuzzleWindow::markCell(int index, Qt::MouseButton button) {
@@ -136,7 +140,13 @@ void PuzzleWindow::goClicked() {
     const LineSolver::SolveResult result = LineSolver::SolveLine(marks, clues);
 
     for (int i = 0; i < LineSolver::LineLength; ++i) block_[i]->showMark(result.marks[i]);
-    setWindowTitle(QString::fromStdString(result.title));
+    const QString title = QString::fromStdString(result.title);
+    if (title == windowTitle()) return;
+    setWindowTitle(title);
+    // The title is Go!'s only visible answer, and Qt 6.4 and 6.11 tell assistive technology nothing when a window's
+    // title changes; Qt 6.8 does, and a screen reader takes the second event for the same name as no change.
+    QAccessibleEvent titleChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&titleChanged);
 }
 
 void PuzzleWindow::clearClicked() {

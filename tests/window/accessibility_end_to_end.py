@@ -212,10 +212,11 @@ class Window:
 
 
 class EventLog:
-    """Collects the name changes of cells and the text changes of clue boxes that the program sends."""
+    """Collects the name changes of cells and of the window and the text changes of clue boxes that the program
+    sends."""
 
     def __init__(self):
-        self.cell_names = 0
+        self.cell_names = self.window_names = 0
         self.boxes_with_text_changes = set()
         self.listener = Atspi.EventListener.new(self._heard)
         self.listener.register("object:property-change:accessible-name")
@@ -223,19 +224,24 @@ class EventLog:
 
     def _heard(self, event):
         name = event.source.get_name() or ""
-        if event.type.startswith("object:property-change:accessible-name") and name.startswith("Cell "):
+        renamed = event.type.startswith("object:property-change:accessible-name")
+        parent = event.source.get_parent() if renamed else None
+        if renamed and name.startswith("Cell "):
             self.cell_names += 1
+        elif parent is not None and parent.get_role() == Atspi.Role.APPLICATION:
+            self.window_names += 1
         elif event.type.startswith("object:text-changed") and name.startswith("Clue "):
             self.boxes_with_text_changes.add(name)
 
     def take(self, window):
-        """The cell name changes and the clue boxes with text changes sent since the last call; a round trip to the
-        program first, so every event it sent before answering has arrived."""
+        """The cell name changes, the clue boxes with text changes and whether the window's name changed (Qt 6.8 tells
+        of that once itself, Go! once more), all sent since the last call; a round trip to the program first, so every
+        event it sent before answering has arrived."""
         window.frame.clear_cache()
         window.frame.get_name()
         pump(0.05)
-        taken = self.cell_names, sorted(self.boxes_with_text_changes)
-        self.cell_names, self.boxes_with_text_changes = 0, set()
+        taken = self.cell_names, sorted(self.boxes_with_text_changes), self.window_names > 0
+        self.cell_names, self.boxes_with_text_changes, self.window_names = 0, set(), 0
         return taken
 
 
@@ -257,11 +263,12 @@ def run(program, checks):
     log = EventLog()
     line = "." * CELLS
     texts = ["0"] * CLUES
+    shown_title = "Form1"
     for name, clues, marks, presses in LINES:
         press(window.clear)
         changed = changed_cells(line, "." * CELLS)
         boxes = [f"Clue {n + 1}" for n, text in enumerate(texts) if text != "0"]
-        checks.equal(f"{name}: events of Clear", log.take(window), (changed, boxes))
+        checks.equal(f"{name}: events of Clear", log.take(window), (changed, boxes, False))
         checks.equal(f"{name}: cells after Clear", window.line(), "." * CELLS)
         checks.equal(f"{name}: clues after Clear", window.clue_texts(), ["0"] * CLUES)
 
@@ -274,7 +281,10 @@ def run(program, checks):
         checks.equal(f"{name}: events of marking", log.take(window)[0], CELLS - line.count("."))
         for n, (solved, title) in enumerate(presses, 1):
             press(window.go)
-            checks.equal(f"{name}: events of Go! {n}", log.take(window), (changed_cells(line, solved), []))
+            # The window's name is its title, and Go! announces it when it changed.
+            checks.equal(f"{name}: events of Go! {n}", log.take(window),
+                         (changed_cells(line, solved), [], title != shown_title))
+            shown_title = title
             checks.equal(f"{name}: cells after Go! {n}", window.line(), solved)
             checks.equal(f"{name}: title after Go! {n}", window.title(), title)
             line = solved

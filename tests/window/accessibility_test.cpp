@@ -70,6 +70,7 @@ class AccessibilityTest : public QObject {
         for (int i = 0; i < LineSolver::LineLength; ++i) {
             QAccessibleInterface* cell = Accessible(ui_.block[i]);
             QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Cell %1 blank").arg(i + 1));
+            QCOMPARE(cell->role(), QAccessible::Graphic);
             QVERIFY(!cell->state().focusable);
             QCOMPARE(cell->actionInterface()->actionNames(), QStringList({TogglePaintAction, ToggleCrossAction}));
             for (const QString& action : {TogglePaintAction, ToggleCrossAction})

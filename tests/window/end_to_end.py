@@ -103,12 +103,15 @@ def main():
 
             press(8, 3)
             press(9, 1)
-            press(12, 1, repeat=2)  # a double click paints and blanks again
+            press(12, 1, repeat=2)  # a double click paints once
             press(13, 2)            # the middle button marks nothing
-            press(14, 3, repeat=2)  # so does a right double click, crossing and blanking
+            press(14, 3, repeat=2)  # a right double click crosses once
+            # Two separate presses, painting and blanking; the middle press between them marks nothing and keeps the
+            # second left press from completing a double click.
             press(4, 1)
-            press(4, 1)             # two separate presses, painting and blanking
-            marked = "........x#....."
+            press(4, 2)
+            press(4, 1)
+            marked = "........x#..#.x"
             checks.equal("faces after marking", cell_faces(wait_for_faces(display, window, marked)), marked)
 
             def click(x, y):
@@ -116,21 +119,21 @@ def main():
                 xdotool(display, "click", 1)
 
             click(184, 40)  # Go!
-            checks.equal("title after Go!", wait_for_title(display, window, "Form1"),
-                         ": 2" * 8 + ": 0: 1" + ":-1" * 5)
-            solved = wait_for_faces(display, window, "########x#.....")
+            first_title = ": 2" * 8 + ": 0: 1:-1:-1: 1:-1: 0"
+            checks.equal("title after Go!", wait_for_title(display, window, "Form1"), first_title)
+            solved = wait_for_faces(display, window, "########x#..#.x")
             solved.save(os.path.join(out_dir, "solved.png"))
-            checks.equal("faces after Go!", cell_faces(solved), "########x#.....")
+            checks.equal("faces after Go!", cell_faces(solved), "########x#..#.x")
 
             click(184, 40)
-            checks.equal("title after a second Go!", wait_for_title(display, window, ": 2" * 8 + ": 0: 1" + ":-1" * 5),
-                         ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
+            checks.equal("title after a second Go!", wait_for_title(display, window, first_title),
+                         ": 1" * 7 + ": 2: 0: 1:-1:-1: 1:-1: 0")
             again = ".......#......."
             checks.equal("faces after a second Go!", cell_faces(wait_for_faces(display, window, again)), again)
 
             click(264, 40)  # Clear
             checks.equal("faces after Clear", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
-            checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1" + ":-1" * 5)
+            checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1:-1:-1: 1:-1: 0")
 
             checks.equal("exit status after closing the window", running.close()[0], 0)
     return checks.report()

@@ -121,8 +121,9 @@ class SoakTest : public QObject {
         } else if (kind < 36) {
             const int cell = uniform(LineSolver::LineLength);
             const Qt::MouseButton button = anyButton(uniform(3));
+            // The second press of a double click does not count.
             QTest::mouseDClick(handle, button, {}, inside(ui_.block[cell]));
-            marks_[cell] = Pressed(Pressed(marks_[cell], button), button);
+            marks_[cell] = Pressed(marks_[cell], button);
         } else if (kind < 56) {
             QLineEdit* box = focusABox();
             TypeText(box, randomText(3));

@@ -214,6 +214,35 @@ class WindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), ui_.clear);
     }
 
+    // The first box's 0 is selected at start, as Tab into a box selects its text, so typing replaces it.
+    void typingAtStartReplacesTheZero() {
+        QVERIFY(ShowActive(*window_));
+        QCOMPARE(QApplication::focusWidget(), ui_.clue[0]);
+        QCOMPARE(ui_.clue[0]->selectedText(), "0");
+        QTest::keyClicks(QApplication::focusWidget(), "10");
+        QCOMPARE(ClueTexts(ui_), QStringList({"10", "0", "0", "0", "0", "0", "0", "0"}));
+    }
+
+    // Clear leaves an untouched 0 as it is, its selection too, so typing into the focused box still replaces it.
+    void clearKeepsAnUntouchedZero_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("first box at start") << 0;
+        QTest::newRow("third box entered with Tab") << 2;
+    }
+
+    void clearKeepsAnUntouchedZero() {
+        QFETCH(int, tabs);
+        QVERIFY(ShowActive(*window_));
+        for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QLineEdit* box = ui_.clue[tabs];
+        QCOMPARE(QApplication::focusWidget(), box);
+        // As the button's accessible action presses it, leaving the focus in the box.
+        ui_.clear->click();
+        QCOMPARE(box->selectedText(), "0");
+        QTest::keyClicks(box, "7");
+        QCOMPARE(box->text(), "7");
+    }
+
     void cellsTakeNoFocus() {
         QVERIFY(ShowActive(*window_));
         for (int i = 0; i < Cells; ++i) {
@@ -276,10 +305,11 @@ class WindowTest : public QObject {
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("left on blank toggles twice") << "." << int(Qt::LeftButton) << "0";
-        QTest::newRow("right on blank toggles twice") << "." << int(Qt::RightButton) << "0";
-        QTest::newRow("left on crossed paints then blanks") << "x" << int(Qt::LeftButton) << "0";
-        QTest::newRow("right on painted crosses then blanks") << "#" << int(Qt::RightButton) << "0";
+        QTest::newRow("left on blank paints once") << "." << int(Qt::LeftButton) << "1";
+        QTest::newRow("left on painted blanks once") << "#" << int(Qt::LeftButton) << "0";
+        QTest::newRow("right on blank crosses once") << "." << int(Qt::RightButton) << "2";
+        QTest::newRow("left on crossed paints once") << "x" << int(Qt::LeftButton) << "1";
+        QTest::newRow("right on painted crosses once") << "#" << int(Qt::RightButton) << "2";
         QTest::newRow("middle does nothing") << "#" << int(Qt::MiddleButton) << "1";
     }
 
