@@ -19,7 +19,7 @@ import sys
 import tarfile
 import time
 
-import layout  # noqa: E402
+import layout
 
 # What two builders' machines may differ in; neither sets SOURCE_DATE_EPOCH.
 BUILDERS = [

@@ -108,3 +108,9 @@ class Connection:
 
     def close(self):
         self.dpy.close()
+
+
+def xdotool(display, *args):
+    """Runs xdotool on the display and gives what it printed."""
+    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True, timeout=20,
+                          env=dict(os.environ, DISPLAY=display)).stdout.strip()

@@ -1,22 +1,17 @@
 #!/usr/bin/env python3
 """Runs the real pbn-line under Xvfb the way a person would: types clues, marks cells, clicks Go! and Clear, closes it."""
 import os
-import subprocess
 import sys
 import time
 
 from PIL import ImageGrab
 
 import xclient
+from xclient import xdotool
 from end_to_end_support import Checks, RunningProgram, with_leak_suppressions
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
 FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
-
-
-def xdotool(display, *args):
-    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True, timeout=20,
-                          env=dict(os.environ, DISPLAY=display)).stdout.strip()
 
 
 def title(display, window):

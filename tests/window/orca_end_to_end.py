@@ -17,11 +17,11 @@ import tempfile
 import threading
 import time
 
-import xclient  # noqa: E402
-from accessibility_end_to_end import AccessibilityBus, EventLog, Window, find_window, pump  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions  # noqa: E402
+import xclient
+from atspi_client import AccessibilityBus, EventLog, Window, find_window, pump
+from end_to_end_support import Checks, RunningProgram, with_leak_suppressions
 
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi
 
 # ctest reports a test that exits with this status as skipped.
 SKIPPED = 77

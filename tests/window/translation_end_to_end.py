@@ -11,12 +11,12 @@ import subprocess
 import sys
 import time
 
-from accessibility_end_to_end import AccessibilityBus, Window, children, find_window, pump  # noqa: E402
-from end_to_end import xdotool  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
-import xclient  # noqa: E402
+from atspi_client import AccessibilityBus, Window, children, find_window, pump
+from xclient import xdotool
+from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions
+import xclient
 
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi
 
 # The context menu of a clue box in each language, as Qt's translations give it, each entry with its shortcut after a
 # tab, without the separators.

@@ -15,11 +15,11 @@ import subprocess
 import sys
 import time
 
-from accessibility_end_to_end import LINES, AccessibilityBus, Window, find_window, press  # noqa: E402
-from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
-import xclient  # noqa: E402
+from atspi_client import LINES, AccessibilityBus, Window, find_window, press
+from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions
+import xclient
 
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi
 
 CELLS, CLUES = 15, 8
 # What libwayland's WAYLAND_DEBUG=client prints for a request to the compositor: in Debian 12
