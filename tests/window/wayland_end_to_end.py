@@ -174,10 +174,12 @@ def solve_lines(program, oracle, scratch, bus, checks):
         finally:
             weston.stop()
             status = wait_for_exit(process)
-    # Qt ends the program itself, with status 1 (Qt 6.4) or 255 (Qt 6.8).
+    # Qt ends the program itself, with status 1 (Qt 6.4) or 255 (Qt 6.8). Its reading thread and its main thread can
+    # both find the connection gone and each print the line before the first exits, so it may come twice.
     print(f"exit status once the compositor is gone: {status}")
+    failed = isinstance(status, int) and status > 0
     checks.equal("a failure status and Qt's one line once the compositor is gone",
-                 (isinstance(status, int) and status > 0, requests.other_output()), (True, [LOST_COMPOSITOR]))
+                 (failed, sorted(set(requests.other_output()))), (True, [LOST_COMPOSITOR]))
     print(f"{len(LINES)} lines solved on Wayland in {time.monotonic() - started:.1f} s")
 
 
