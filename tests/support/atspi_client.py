@@ -118,14 +118,19 @@ def pump(seconds=0.0):
         time.sleep(0.01)
 
 
+def applications(program):
+    """The accessible applications on the bus that are this program."""
+    desktop = Atspi.get_desktop(0)
+    apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+    return [app for app in apps if app is not None and app.get_name() == os.path.basename(program)]
+
+
 def find_window(program, timeout=30):
     """The accessible frame or filler of the program's first window, once the program has joined the bus."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == os.path.basename(program) and app.get_child_count() > 0:
+        for app in applications(program):
+            if app.get_child_count() > 0:
                 return app.get_child_at_index(0)
         pump(0.1)
     return None

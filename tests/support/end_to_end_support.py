@@ -1,11 +1,19 @@
 """What the end-to-end tests and the start-up benchmark share: a tally of named checks, the environment a sanitizer
-build of pbn-line needs, a private session bus, and pbn-line running on an X server until its window is closed."""
+build of pbn-line needs, a private session bus, where the window's cells are, and pbn-line running on an X server
+until its window is closed."""
 import os
 import subprocess
 
 import xclient
 
 LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+# Where the window's cells are: a row of 19-pixel squares along its top edge, the first at x = 180.
+FIRST_CELL_LEFT, CELL_SIDE = 180, 19
+
+
+def centre_of_cell(i):
+    """The window coordinates of the middle of cell i, counted from 0."""
+    return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
 
 
 class Checks:

@@ -8,10 +8,11 @@ from PIL import ImageGrab
 
 import xclient
 from xclient import xdotool
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions
+from end_to_end_support import (CELL_SIDE, FIRST_CELL_LEFT, Checks, RunningProgram, centre_of_cell,
+                                with_leak_suppressions)
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
-FIRST_CELL_LEFT, CELL_SIDE, CELLS = 180, 19, 15
+CELLS = 15
 
 
 def title(display, window):
@@ -66,10 +67,6 @@ def wait_for_faces(display, window, expected, timeout=10):
         if cell_faces(picture) == expected or time.monotonic() > deadline:
             return picture
         time.sleep(0.1)
-
-
-def centre_of_cell(i):
-    return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
 
 
 def main():

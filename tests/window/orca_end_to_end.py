@@ -18,15 +18,13 @@ import threading
 import time
 
 import xclient
-from atspi_client import AccessibilityBus, EventLog, Window, find_window, pump
-from end_to_end_support import Checks, RunningProgram, with_leak_suppressions
+from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump
+from end_to_end_support import Checks, RunningProgram, centre_of_cell, with_leak_suppressions
 
 from gi.repository import Atspi
 
 # ctest reports a test that exits with this status as skipped.
 SKIPPED = 77
-CELLS = 15
-FIRST_CELL_LEFT, CELL_SIDE = 180, 19
 # Orca counts a key pressed again within its double-press time as a double press, which its flat review commands do
 # not take; the settings below shorten that time, and the same key is never sent again sooner than this.
 DOUBLE_PRESS_SECONDS = 0.05
@@ -34,7 +32,6 @@ SAME_KEY_GAP = 0.12
 # Orca speaks its answer to one key in a burst, with pauses of up to a tenth of a second inside it.
 QUIET_SECONDS = 0.3
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
-MARK_OF_WORD = {"blank": ".", "painted": "#", "crossed": "x"}
 
 
 class SpeechRecorder:
@@ -222,11 +219,11 @@ class Keyboard:
     sent twice within Orca's double-press time."""
 
     def __init__(self, display):
-        self.env = dict(os.environ, DISPLAY=display)
+        self.display = display
         self.last = None, 0.0
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], check=True, env=self.env, timeout=20)
+        xclient.xdotool(self.display, *args)
 
     def press(self, *keys, orca_modifier=False):
         for key in keys:
@@ -248,17 +245,16 @@ def cells_in(texts):
     return {int(number): MARK_OF_WORD[word] for text in texts for number, word in CELL_NAME.findall(text)}
 
 
+def numbers_in(text):
+    return [int(n) for n in re.findall(r"-?\d+", text)]
+
+
 def codes_in(texts):
     """The numbers of the first spoken text that holds 15 of them, as a title read aloud does; None if none does."""
     for text in texts:
-        numbers = [int(n) for n in re.findall(r"-?\d+", text)]
-        if len(numbers) == CELLS:
-            return numbers
+        if len(numbers_in(text)) == CELLS:
+            return numbers_in(text)
     return None
-
-
-def codes(*runs):
-    return [code for code, count in runs for _ in range(count)]
 
 
 class Session:
@@ -368,7 +364,7 @@ def run(program, session, display, env):
         recorder.wait(mark, lambda t: any("Go!" in x for x in t))
         keys.press("space")
         solved = ".....#####....."
-        title = codes((-1, 5), (2, 5), (-1, 5))
+        title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
         checks.equal("cells after Go!", session.wait_for_line(solved), solved)
         spoken = recorder.wait(mark, lambda t: codes_in(t) is not None, 2)
         recorder.settle(mark)
@@ -421,7 +417,7 @@ def run(program, session, display, env):
         # Two presses a few milliseconds apart, as Orca's doubled click arrives, whichever way Orca's timing goes.
         for number, button, mark_char in [(4, 1, "#"), (5, 3, "x")]:
             session.step(f"two presses of button {button} 2 ms apart on cell {number}")
-            x, y = FIRST_CELL_LEFT + CELL_SIDE * (number - 1) + CELL_SIDE // 2, CELL_SIDE // 2
+            x, y = centre_of_cell(number - 1)
             session.marked_once(f"button {button} twice on cell {number}: marked once", number, mark_char,
                                 lambda: keys.xdotool("mousemove", "--window", running.window, x, y, "mousedown", button,
                                                      "mouseup", button, "sleep", "0.002", "mousedown", button,

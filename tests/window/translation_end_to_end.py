@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from atspi_client import AccessibilityBus, Window, children, find_window, pump
+from atspi_client import AccessibilityBus, Window, applications, children, find_window, pump
 from xclient import xdotool
 from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions
 import xclient
@@ -66,11 +66,7 @@ class MenuWatcher:
 def wait_until_gone(program, timeout=20):
     """Waits until the accessibility bus no longer lists the program, so the next run's window is not taken for it."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        desktop = Atspi.get_desktop(0)
-        apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
-        if not any(app is not None and app.get_name() == os.path.basename(program) for app in apps):
-            return
+    while applications(program) and time.monotonic() < deadline:
         pump(0.1)
 
 

@@ -15,13 +15,12 @@ import subprocess
 import sys
 import time
 
-from atspi_client import LINES, AccessibilityBus, Window, find_window, press
+from atspi_client import CELLS, CLUES, LINES, AccessibilityBus, Window, find_window, press
 from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions
 import xclient
 
 from gi.repository import Atspi
 
-CELLS, CLUES = 15, 8
 # What libwayland's WAYLAND_DEBUG=client prints for a request to the compositor: in Debian 12
 #   [1234.567]  -> xdg_toplevel@14.set_title("Form1")
 # and in later versions
