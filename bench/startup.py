@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures pbn-line's start-up under Xvfb against two floors: time to mapped, to first paint and to exit, and peak memory.
+"""Measures pbn-line's start-up under Xvfb against two floors: time to mapped, to first paint, to exit; peak memory.
 
 Usage: startup.py PBN_LINE TEXT_WINDOW BARE_WINDOW [RUNS]. TEXT_WINDOW is the fair floor, the bare window plus one bold
 text box and one button; BARE_WINDOW draws no text at all. Each run starts a program, waits for its window to be mapped
@@ -110,6 +110,7 @@ def main():
         print(f"missed the goal for: {', '.join(missed)}")
         return 1
     return 0
+
 
 if __name__ == "__main__":
     sys.exit(main())

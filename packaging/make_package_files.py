@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the files that pbn-line installs from its sources: the metainfo with its releases, the changelogs, the man page.
+"""Writes the files pbn-line installs from its sources: the metainfo with its releases, the changelogs, the man page.
 
 Usage: make_package_files.py SOURCE OUT VERSION MAINTAINER DEBIAN_RELEASE. The releases of the metainfo and the Debian
 changelog are taken from CHANGELOG.md, whose release headings read "## <version> - <yyyy-mm-dd>" and are followed by

@@ -83,7 +83,7 @@ def png(rows, path):
 
 
 def svg(faces):
-    """A scalable icon with one rectangle per run of a colour in a band of equal rows of the line at the faces' scale."""
+    """A scalable icon: one rectangle per run of a colour in a band of equal rows of the line at the faces' scale."""
     picture = line_picture(faces)
     width, height = len(picture[0]), len(picture)
     top = (width - height) // 2

@@ -47,7 +47,8 @@ def main():
                 else (committed / name).read_bytes() == (drawn / name).read_bytes())
         assert same, f"{name} is stale: run packaging/icons/make_icons.py and commit what it writes"
 
-    faces = [read_face(source / "window" / "faces" / f"{name}.bmp") for name in ("filled", "filled", "crossed", "blank")]
+    faces = [read_face(source / "window" / "faces" / f"{name}.bmp")
+             for name in ("filled", "filled", "crossed", "blank")]
     for size in layout.ICON_SIZES:
         width, height, rows = layout.pixels(committed / f"pbn-line-{size}.png")
         assert (width, height) == (size, size)

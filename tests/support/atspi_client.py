@@ -65,7 +65,8 @@ class AccessibilityBus(SessionBus):
         if self.display:
             self.env["DISPLAY"] = self.display
         self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            self.address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
         # at-spi2-core 2.62 rejects the --a11y argument that older launchers take, so where the launcher exits on it,
         # it is started without one and told over D-Bus that assistive technology is on, as a desktop's settings do.

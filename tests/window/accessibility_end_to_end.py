@@ -22,7 +22,8 @@ def run(program, checks):
     checks.equal("window role", window.frame.get_role_name(), "frame")
     checks.equal("title at start", window.title(), "Form1")
     checks.equal("objects in the window", (len(window.clues), len(window.cells)), (CLUES, CELLS))
-    checks.equal("cell names at start", [c.get_name() for c in window.cells], [f"Cell {i + 1} blank" for i in range(CELLS)])
+    checks.equal("cell names at start", [c.get_name() for c in window.cells],
+                 [f"Cell {i + 1} blank" for i in range(CELLS)])
     checks.equal("cell actions", {tuple(actions(c)) for c in window.cells}, {("Toggle paint", "Toggle cross")})
     checks.equal("focusable cells", [c.get_name() for c in window.cells
                                      if c.get_state_set().contains(Atspi.StateType.FOCUSABLE)], [])

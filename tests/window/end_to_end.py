@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the real pbn-line under Xvfb the way a person would: types clues, marks cells, clicks Go! and Clear, closes it."""
+"""Runs the real pbn-line under Xvfb as a person would: types clues, marks cells, clicks Go! and Clear, closes it."""
 import os
 import sys
 import time
@@ -42,6 +42,7 @@ def cell_faces(picture):
     line = ""
     for i in range(CELLS):
         left = FIRST_CELL_LEFT + CELL_SIDE * i
+
         def at(x, y):
             return picture.getpixel((left + x, y))
         grid = all(at(CELL_SIDE - 1, y) == BLACK and at(y, CELL_SIDE - 1) == BLACK for y in range(CELL_SIDE))
