@@ -84,7 +84,6 @@ QString AccessibleName(QObject* object) {
 
 void Announce(QObject* object, const QString& message) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (!QAccessible::isActive()) return;
     QAccessibleAnnouncementEvent announcement(object, message);
     QAccessible::updateAccessibility(&announcement);
 #else
