@@ -34,6 +34,16 @@ SAME_KEY_GAP = 0.12
 # Orca speaks its answer to one key in a burst, with pauses of up to a tenth of a second inside it.
 QUIET_SECONDS = 0.3
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
+# The Orca commands the test gives, as (key, with the Orca modifier) in each of Orca's keyboard layouts, and the
+# layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
+LAYOUTS = {
+    "desktop": {"modifier": "Insert", "flat review": ("KP_Subtract", False), "previous line": ("KP_Home", False),
+                "next item": ("KP_Right", False), "left click": ("KP_Divide", False),
+                "right click": ("KP_Multiply", False), "title": ("KP_Enter", True)},
+    "laptop": {"modifier": "Caps_Lock", "flat review": ("p", True), "previous line": ("u", True),
+               "next item": ("l", True), "left click": ("7", True), "right click": ("8", True),
+               "title": ("slash", True)},
+}
 
 
 class SpeechRecorder:
@@ -149,11 +159,14 @@ class SpeechRecorder:
 class Orca:
     """Orca started with settings of its own in a private folder, speaking to the recorder; ends with the with-block."""
 
-    def __init__(self, env, folder, debug_file, namespace):
+    def __init__(self, env, folder, debug_file, namespace, layout):
         prefs = os.path.join(folder, "orca")
         os.makedirs(prefs)
         # The default profile with one change: a short double-press time, so that the test's keys stay single presses.
-        settings = {"general": {"doubleClickTimeout": DOUBLE_PRESS_SECONDS},
+        general = {"doubleClickTimeout": DOUBLE_PRESS_SECONDS}
+        if layout == "laptop":
+            general.update(keyboardLayout=2, orcaModifierKeys=["Caps_Lock", "Shift_Lock"])
+        settings = {"general": general,
                     "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
                                              "keybindings": {}}},
                     "pronunciations": {}, "keybindings": {}}
@@ -238,8 +251,9 @@ class Keyboard:
 
     HOLD_SECONDS = 0.1
 
-    def __init__(self, display):
+    def __init__(self, display, modifier):
         self.display = display
+        self.modifier = modifier
         self.dpy = xdisplay.Display(display)
         self.last = None, 0.0
 
@@ -261,15 +275,15 @@ class Keyboard:
 
     def press(self, *keys, orca_modifier=False):
         for key in keys:
-            if key.startswith("KP_") and self.last[0] == (key, orca_modifier):
+            if (key.startswith("KP_") or orca_modifier) and self.last[0] == (key, orca_modifier):
                 time.sleep(max(0.0, self.last[1] + SAME_KEY_GAP - time.monotonic()))
             if orca_modifier:
-                self._send(X.KeyPress, "Insert")
+                self._send(X.KeyPress, self.modifier)
             self._send(X.KeyPress, key)
             time.sleep(self.HOLD_SECONDS)
             self._send(X.KeyRelease, key)
             if orca_modifier:
-                self._send(X.KeyRelease, "Insert")
+                self._send(X.KeyRelease, self.modifier)
             self.last = (key, orca_modifier), time.monotonic()
 
     def type(self, text):
@@ -300,9 +314,10 @@ def codes_in(texts):
 class Session:
     """One run: Orca, the program, the recorder and the transcript, with the steps a user takes."""
 
-    def __init__(self, checks, recorder, keyboard, transcript, version):
+    def __init__(self, checks, recorder, keyboard, transcript, version, layout):
         self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
         self.window = self.log = None
+        self.commands = LAYOUTS[layout]
         self.version = ".".join(map(str, version))
         # Orca 43 (Debian 12) takes a window's new name from the event, where Qt sends the window itself, and so says
         # nothing of it; it has no announcements either, which Qt 6.4 cannot send anyway.
@@ -342,9 +357,16 @@ class Session:
             pump(0.02)
         return self.line()
 
-    def review(self, key, orca_modifier=False):
-        """Presses a key and returns what Orca said to it, once it has finished; None when it said nothing."""
+    def key_name(self, command):
+        """How the key of a command is written: KP_Subtract, Orca+p."""
+        key, orca_modifier = self.commands[command]
+        return f"Orca+{key}" if orca_modifier else key
+
+    def review(self, command):
+        """Gives Orca a command with its key and returns what Orca said to it, once it has finished; None when it said
+        nothing."""
         mark = self.recorder.mark()
+        key, orca_modifier = self.commands[command]
         self.keyboard.press(key, orca_modifier=orca_modifier)
         return self.recorder.settle(mark)
 
@@ -353,7 +375,7 @@ class Session:
         reads each word of a cell's name as an item of its own, older ones the whole name."""
         heard = ""
         for _ in range(3 * (CELLS + 8)):
-            texts = self.review("KP_Right")
+            texts = self.review("next item")
             if texts is None:
                 return False
             heard = " ".join([heard, *texts])
@@ -431,35 +453,36 @@ def run(program, session, display, env):
         checks.equal("cells after the second Go!", session.wait_for_line(solved), solved)
         session.check_spoken("the same title spoken once again", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
-        mark = session.step("read the title (Orca+KP_Enter)")
-        session.review("KP_Enter", orca_modifier=True)
+        mark = session.step(f"read the title ({session.key_name('title')})")
+        session.review("title")
         checks.equal("the 15 codes spoken", codes_in(session.heard(mark)), title)
 
-        def review_line(step, key):
-            mark = session.step(step)
-            session.review("KP_Subtract")
+        def review_line(what):
+            """Enters flat review afresh and reads the line of the clues and cells; gives the marks heard."""
+            mark = session.step(f"{what} ({session.key_name('flat review')}, once more if that left flat review, "
+                                f"{session.key_name('previous line')})")
+            session.review("flat review")
             if "Leaving" in " ".join(session.recorder.since(mark)):
-                session.review("KP_Subtract")
-            spoken = session.review(key)
+                session.review("flat review")
+            spoken = session.review("previous line")
             session.heard(mark)
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
 
-        checks.equal("cells spoken in flat review", review_line("flat review of the line (KP_Subtract, KP_Home)",
-                                                                "KP_Home"), solved)
+        checks.equal("cells spoken in flat review", review_line("flat review of the line"), solved)
 
-        for number, key, word, mark_char in [(1, "KP_Divide", "paints", "#"), (2, "KP_Multiply", "crosses", "x")]:
-            mark = session.step(f"{key} on reviewed cell {number}")
+        for number, key, word, mark_char in [(1, "left click", "paints", "#"), (2, "right click", "crosses", "x")]:
+            mark = session.step(f"{session.key_name(key)} ({key}) on reviewed cell {number}")
             checks.equal(f"flat review reached cell {number}", session.review_to_cell(number), True)
             clicked = recorder.mark()
-            session.marked_once(f"{key} {word} cell {number} once", number, mark_char, lambda: session.review(key))
+            session.marked_once(f"{session.key_name(key)} {word} cell {number} once", number, mark_char,
+                                lambda: session.review(key))
             spoken = recorder.wait(clicked, lambda t: number in cells_in(t), 3) or recorder.since(clicked)
             session.heard(mark)
             session.check_spoken(f"cell {number}'s new mark spoken after {key}", cells_in(spoken), {number: mark_char})
 
         line = session.line()
-        checks.equal("cells spoken after marking",
-                     review_line("flat review again (KP_Subtract twice, KP_Home)", "KP_Home"), line)
+        checks.equal("cells spoken after marking", review_line("flat review again"), line)
 
         # Two presses a few milliseconds apart, as Orca's doubled click arrives, whichever way Orca's timing goes.
         for number, button, mark_char in [(4, 1, "#"), (5, 3, "x")]:
@@ -473,8 +496,9 @@ def run(program, session, display, env):
             session.check_spoken(f"cell {number}'s new mark spoken once", cells_in(session.heard(mark)),
                                  {number: mark_char})
 
-        mark = session.step("leave flat review (KP_Subtract), Tab to Clear and press it with Space")
-        session.review("KP_Subtract")
+        mark = session.step(f"leave flat review ({session.key_name('flat review')}), Tab to Clear and press it "
+                            "with Space")
+        session.review("flat review")
         keys.press("Tab")
         recorder.wait(mark, lambda t: any("Clear" in x for x in t))
         recorder.settle(mark)
@@ -486,11 +510,10 @@ def run(program, session, display, env):
         checks.equal("clues after Clear", window.clue_texts(), ["0"] * 8)
         session.check_spoken("Clear spoken", any("every cell blank" in text for text in spoken), True)
 
-        mark = session.step("read the title after Clear (Orca+KP_Enter): the last Go!'s codes")
-        session.review("KP_Enter", orca_modifier=True)
+        mark = session.step(f"read the title after Clear ({session.key_name('title')}): the last Go!'s codes")
+        session.review("title")
         checks.equal("the title's codes after Clear", codes_in(session.heard(mark)), title)
-        checks.equal("cells spoken in flat review after Clear",
-                     review_line("flat review after Clear (KP_Subtract, KP_Home)", "KP_Home"), "." * CELLS)
+        checks.equal("cells spoken in flat review after Clear", review_line("flat review after Clear"), "." * CELLS)
 
         checks.equal("exit status after closing the window", running.close()[0], 0)
 
@@ -501,7 +524,8 @@ def main():
     if version is None:
         print("SKIP the Orca test: orca is not installed")
         return SKIPPED
-    print(f"Orca {'.'.join(map(str, version))}")
+    layout = os.environ.get("PBN_ORCA_LAYOUT", "desktop")
+    print(f"Orca {'.'.join(map(str, version))}, {layout} layout")
     os.makedirs(out_dir, exist_ok=True)
     namespace = own_pid_namespace()
     if namespace is None:
@@ -526,13 +550,13 @@ def main():
                    SPEECHD_ADDRESS=f"unix_socket:{recorder.path}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("LANGUAGE", None)
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        keyboard = Keyboard(server.display)
+        keyboard = Keyboard(server.display, LAYOUTS[layout]["modifier"])
         keyboard.focus_root()
-        session = Session(checks, recorder, keyboard, transcript, version)
+        session = Session(checks, recorder, keyboard, transcript, version, layout)
         mark = session.step("starting Orca")
         # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
-        with Orca(env, folder, debug_file, namespace or []) as orca:
+        with Orca(env, folder, debug_file, namespace or [], layout) as orca:
             started = recorder.wait(mark, lambda t: bool(t), 30)
             session.heard(mark)
             if started is None:
