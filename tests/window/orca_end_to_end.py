@@ -9,6 +9,7 @@ import html
 import json
 import os
 import re
+import secrets
 import shutil
 import socket
 import subprocess
@@ -34,6 +35,8 @@ SAME_KEY_GAP = 0.12
 # Orca speaks its answer to one key in a burst, with pauses of up to a tenth of a second inside it.
 QUIET_SECONDS = 0.3
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
+# What Orca 51 says when the Orca modifier goes down, with key echo on.
+MODIFIER_ECHOES = {"insert", "caps lock"}
 # The Orca commands the test gives, as (key, with the Orca modifier) in each of Orca's keyboard layouts, and the
 # layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
 LAYOUTS = {
@@ -378,7 +381,8 @@ class Session:
             texts = self.review("next item")
             if texts is None:
                 return False
-            heard = " ".join([heard, *texts])
+            # Orca echoes the Orca modifier before what it says to the command.
+            heard = " ".join([heard, *(text for text in texts if text.lower() not in MODIFIER_ECHOES)])
             if re.search(rf"\bCell {number}( (blank|painted|crossed))?$", heard):
                 return True
             if any(int(n) > number for n in re.findall(r"\bCell (\d+)", heard)):
@@ -549,6 +553,16 @@ def main():
                    XDG_RUNTIME_DIR=os.path.join(folder, "runtime"), GSETTINGS_BACKEND="memory",
                    SPEECHD_ADDRESS=f"unix_socket:{recorder.path}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("LANGUAGE", None)
+        # Orca 51 has no double-press setting; launched for testing, with a secret that gates its test-only D-Bus
+        # commands, it takes the same short double-press time.
+        env["ORCA_TEST_RPC_SECRET"] = secrets.token_hex(16)
+        if layout == "laptop":
+            # Orca 49 and later read their settings from GSettings alone, so the layout goes into a key file there.
+            keyfile = os.path.join(folder, "config", "glib-2.0", "settings", "keyfile")
+            os.makedirs(os.path.dirname(keyfile))
+            with open(keyfile, "w") as file:
+                file.write("[org/gnome/orca/default/keybindings]\nkeyboard-layout='laptop'\n")
+            env["GSETTINGS_BACKEND"] = "keyfile"
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
         keyboard = Keyboard(server.display, LAYOUTS[layout]["modifier"])
         keyboard.focus_root()
