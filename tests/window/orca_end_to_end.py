@@ -41,10 +41,12 @@ MODIFIER_ECHOES = {"insert", "caps lock"}
 # layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
 LAYOUTS = {
     "desktop": {"modifier": "Insert", "flat review": ("KP_Subtract", False), "previous line": ("KP_Home", False),
-                "next item": ("KP_Right", False), "left click": ("KP_Divide", False),
+                "next item": ("KP_Right", False), "previous item": ("KP_Left", False),
+                "current line": ("KP_Up", False), "left click": ("KP_Divide", False),
                 "right click": ("KP_Multiply", False), "title": ("KP_Enter", True)},
     "laptop": {"modifier": "Caps_Lock", "flat review": ("p", True), "previous line": ("u", True),
-               "next item": ("l", True), "left click": ("7", True), "right click": ("8", True),
+               "next item": ("l", True), "previous item": ("j", True),
+               "current line": ("i", True), "left click": ("7", True), "right click": ("8", True),
                "title": ("slash", True)},
 }
 
@@ -484,6 +486,16 @@ def run(program, session, display, env):
             spoken = recorder.wait(clicked, lambda t: number in cells_in(t), 3) or recorder.since(clicked)
             session.heard(mark)
             session.check_spoken(f"cell {number}'s new mark spoken after {key}", cells_in(spoken), {number: mark_char})
+
+        # Orca builds the items of flat review as it enters it, so until it is entered again they keep the names the
+        # cells had then; what it says here is written down, and only that it names every cell is checked.
+        mark = session.step(f"the item before and the line, still in flat review ({session.key_name('previous item')}, "
+                            f"{session.key_name('current line')})")
+        session.review("previous item")
+        spoken = session.review("current line")
+        session.heard(mark)
+        checks.equal("the line read in flat review names every cell", sorted(cells_in(spoken or [])),
+                     list(range(1, CELLS + 1)))
 
         line = session.line()
         checks.equal("cells spoken after marking", review_line("flat review again"), line)
