@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Runs the real Orca screen reader against the real pbn-line under Xvfb, on a private session bus and accessibility
 bus, with a stand-in speech server that records every text Orca speaks. Presses the keys a blind user would and checks
-the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI.
-Writes what Orca said at each step to transcript.txt in the output folder, and Orca's debug log to orca-debug.out
-there when PBN_ORCA_DEBUG is set."""
+the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI:
+among them that Orca speaks the title at each Go!, the same title included, a cell's new mark after a review click and
+Clear. Orca runs in a PID namespace of its own where the machine allows one, so another Orca of the user neither stops
+it nor is seen by it; elsewhere the test waits until no other Orca of the user runs. PBN_ORCA_LAYOUT=laptop gives Orca
+the commands in its laptop layout. Writes what Orca said at each step to transcript.txt in the output folder, and
+Orca's debug log to orca-debug.out there when PBN_ORCA_DEBUG is set."""
 import fcntl
 import html
 import json
