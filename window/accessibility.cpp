@@ -77,6 +77,21 @@ QAccessibleInterface* PuzzleAccessibleFactory(const QString& className, QObject*
 
 }  // namespace
 
+QString AccessibleName(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+void Announce(QObject* object, const QString& message) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(object, message);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    (void)object;
+    (void)message;
+#endif
+}
+
 void InstallAccessibleInterfaces() {
     static const bool installed = (QAccessible::installFactory(&PuzzleAccessibleFactory), true);
     (void)installed;

@@ -128,6 +128,8 @@ void PuzzleWindow::markCell(int index, Qt::MouseButton button) {
         return;
     }
     block.showMark(next);
+    // A screen reader speaks a name change only for the focused object, and cells never take the focus.
+    Announce(&block, AccessibleName(&block));
 }
 
 void PuzzleWindow::goClicked() {
@@ -141,10 +143,15 @@ void PuzzleWindow::goClicked() {
 
     for (int i = 0; i < LineSolver::LineLength; ++i) block_[i]->showMark(result.marks[i]);
     const QString title = QString::fromStdString(result.title);
-    if (title == windowTitle()) return;
+    // The title is Go!'s only visible answer, so a screen reader hears it on every press. A screen reader takes a name
+    // change to the same name as no change, so a press that leaves the title as it was announces it instead.
+    if (title == windowTitle()) {
+        Announce(this, title);
+        return;
+    }
     setWindowTitle(title);
-    // The title is Go!'s only visible answer, and Qt 6.4 and 6.11 tell assistive technology nothing when a window's
-    // title changes; Qt 6.8 does, and a screen reader takes the second event for the same name as no change.
+    // Qt 6.4 and 6.11 tell assistive technology nothing when a window's title changes; Qt 6.8 does, and a screen reader
+    // takes the second event for the same name as no change.
     QAccessibleEvent titleChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&titleChanged);
 }
@@ -154,4 +161,5 @@ void PuzzleWindow::clearClicked() {
         if (i < LineSolver::ClueSlots && !ShowsFreshZero(*clue_[i])) clue_[i]->setText(QStringLiteral("0"));
         block_[i]->showMark(LineSolver::CellMark::Blank);
     }
+    Announce(this, ClearedAnnouncement);
 }

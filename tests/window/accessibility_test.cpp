@@ -1,6 +1,7 @@
-// Tests of what assistive technology sees: the window as a frame with its title, each cell's mark in its name and the
-// cells' two actions. Qt sends change events only while the platform plugin's accessibility is on, and the offscreen
-// plugin has none, so QTestAccessibility would record nothing here; the end-to-end test counts them on a live bus.
+// Tests of what assistive technology sees: the window as a frame with its title, each cell's mark in its name, the
+// cells' two actions and what the window announces. Qt sends change events only while accessibility is on, and the
+// offscreen plugin has none, so the announcement test switches it on by hand and records the events itself; the
+// end-to-end tests count the name changes on a live bus.
 #include "accessibility.h"
 
 #include <QAccessible>
@@ -28,6 +29,16 @@ QString NamedLine(const Controls& window) {
     }
     return line;
 }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// The messages announced while the announcement test records them.
+QStringList Announced;
+
+void RecordAnnouncement(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Announcement)
+        Announced << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+}
+#endif
 
 }  // namespace
 
@@ -120,6 +131,51 @@ class AccessibilityTest : public QObject {
         QCOMPARE(FaceLine(ui_), line);
         QCOMPARE(NamedLine(ui_), line);
         QCOMPARE(window_->windowTitle(), "Form1");
+    }
+
+    void announcements_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("announced");
+        const QString blankTitle = QString(":-1").repeated(LineSolver::LineLength);
+        // Steps: L, R or M and a cell number press that mouse button on the cell, P runs its paint action, G presses
+        // Go! and C Clear.
+        // clang-format off
+        QTest::newRow("left press") << QStringList{"L15"} << QStringList{"Cell 15 painted"};
+        QTest::newRow("right press, twice") << QStringList{"R2", "R2"} << QStringList{"Cell 2 crossed", "Cell 2 blank"};
+        QTest::newRow("right on painted") << QStringList{"L7", "R7"} << QStringList{"Cell 7 painted", "Cell 7 crossed"};
+        QTest::newRow("middle press") << QStringList{"M4"} << QStringList{};
+        QTest::newRow("paint action") << QStringList{"P3"} << QStringList{"Cell 3 painted"};
+        QTest::newRow("Go! with a new title") << QStringList{"G"} << QStringList{};
+        QTest::newRow("Go! twice") << QStringList{"G", "G"} << QStringList{blankTitle};
+        QTest::newRow("Go! three times") << QStringList{"G", "G", "G"} << QStringList{blankTitle, blankTitle};
+        QTest::newRow("Clear") << QStringList{"C"} << QStringList{ClearedAnnouncement};
+        // clang-format on
+    }
+
+    // A screen reader speaks a name change only for the focused object or a changed window title, so a cell's new
+    // mark, a Go! that leaves the title as it was and Clear are announced, and nothing else is.
+    void announcements() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, announced);
+        Announced.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordAnnouncement);
+        QAccessible::setActive(true);
+        for (const QString& step : steps) {
+            const int cell = step.mid(1).toInt() - 1;
+            if (step[0] == 'L') QTest::mouseClick(ui_.block[cell], Qt::LeftButton);
+            if (step[0] == 'R') QTest::mouseClick(ui_.block[cell], Qt::RightButton);
+            if (step[0] == 'M') QTest::mouseClick(ui_.block[cell], Qt::MiddleButton);
+            if (step[0] == 'P') Accessible(ui_.block[cell])->actionInterface()->doAction(TogglePaintAction);
+            if (step[0] == 'G') QTest::mouseClick(ui_.go, Qt::LeftButton);
+            if (step[0] == 'C') QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        }
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(previous);
+        QCOMPARE(Announced, announced);
+#else
+        QSKIP("Qt before 6.8 has no announcements");
+#endif
     }
 
     // Clear leaves a box alone only when it shows an untouched "0", so assistive technology hears of no change; it

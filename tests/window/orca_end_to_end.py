@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Runs the real Orca screen reader against the real pbn-line under Xvfb, on a private session bus and accessibility
 bus, with a stand-in speech server that records every text Orca speaks. Presses the keys a blind user would and checks
-the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI.
-Writes what Orca said at each step to transcript.txt in the output folder, and Orca's debug log to orca-debug.out
-there when PBN_ORCA_DEBUG is set."""
+the facts in what Orca says (numbers, marks, codes, not its wording) and what the program then holds, read over AT-SPI:
+among them that Orca speaks the title at each Go!, the same title included, a cell's new mark after a review click and
+Clear. Orca runs in a PID namespace of its own where the machine allows one, so another Orca of the user neither stops
+it nor is seen by it; elsewhere the test waits until no other Orca of the user runs. PBN_ORCA_LAYOUT=laptop gives Orca
+the commands in its laptop layout. Writes what Orca said at each step to transcript.txt in the output folder, and
+Orca's debug log to orca-debug.out there when PBN_ORCA_DEBUG is set."""
 import fcntl
 import html
 import json
 import os
 import re
+import secrets
 import shutil
 import socket
 import subprocess
@@ -18,6 +22,8 @@ import threading
 import time
 
 import xclient
+from Xlib import X, XK, display as xdisplay
+from Xlib.ext import xtest
 from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump
 from end_to_end_support import Checks, RunningProgram, centre_of_cell, with_leak_suppressions
 
@@ -32,6 +38,20 @@ SAME_KEY_GAP = 0.12
 # Orca speaks its answer to one key in a burst, with pauses of up to a tenth of a second inside it.
 QUIET_SECONDS = 0.3
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
+# What Orca 51 says when the Orca modifier goes down, with key echo on.
+MODIFIER_ECHOES = {"insert", "caps lock"}
+# The Orca commands the test gives, as (key, with the Orca modifier) in each of Orca's keyboard layouts, and the
+# layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
+LAYOUTS = {
+    "desktop": {"modifier": "Insert", "flat review": ("KP_Subtract", False), "previous line": ("KP_Home", False),
+                "next item": ("KP_Right", False), "previous item": ("KP_Left", False),
+                "current line": ("KP_Up", False), "left click": ("KP_Divide", False),
+                "right click": ("KP_Multiply", False), "title": ("KP_Enter", True)},
+    "laptop": {"modifier": "Caps_Lock", "flat review": ("p", True), "previous line": ("u", True),
+               "next item": ("l", True), "previous item": ("j", True),
+               "current line": ("i", True), "left click": ("7", True), "right click": ("8", True),
+               "title": ("slash", True)},
+}
 
 
 class SpeechRecorder:
@@ -147,11 +167,14 @@ class SpeechRecorder:
 class Orca:
     """Orca started with settings of its own in a private folder, speaking to the recorder; ends with the with-block."""
 
-    def __init__(self, env, folder, debug_file):
+    def __init__(self, env, folder, debug_file, namespace, layout):
         prefs = os.path.join(folder, "orca")
         os.makedirs(prefs)
         # The default profile with one change: a short double-press time, so that the test's keys stay single presses.
-        settings = {"general": {"doubleClickTimeout": DOUBLE_PRESS_SECONDS},
+        general = {"doubleClickTimeout": DOUBLE_PRESS_SECONDS}
+        if layout == "laptop":
+            general.update(keyboardLayout=2, orcaModifierKeys=["Caps_Lock", "Shift_Lock"])
+        settings = {"general": general,
                     "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
                                              "keybindings": {}}},
                     "pronunciations": {}, "keybindings": {}}
@@ -160,7 +183,7 @@ class Orca:
         self.log = open(os.path.join(folder, "orca.log"), "w+")
         debug = ["--debug-file", debug_file] if debug_file else []
         # Not --replace: that kills every Orca of the user, the desktop's own among them.
-        self.process = subprocess.Popen(["orca", "--user-prefs", prefs, *debug],
+        self.process = subprocess.Popen([*namespace, "orca", "--user-prefs", prefs, *debug],
                                         env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def __enter__(self):
@@ -178,6 +201,20 @@ class Orca:
             self.process.kill()
             self.process.wait()
         self.log.close()
+
+
+def own_pid_namespace():
+    """The command that starts a program in a PID namespace of its own, with a /proc that shows only that namespace,
+    where Orca sees no other Orca of the user and the test's Orca can reach no other process; None where the machine
+    allows none (not root, and no unprivileged user namespaces)."""
+    command = ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc"]
+    if os.getuid() != 0:
+        command.insert(1, "--map-current-user")
+    try:
+        tried = subprocess.run([*command, "true"], capture_output=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    return command if tried.returncode == 0 else None
 
 
 def other_orcas():
@@ -215,29 +252,54 @@ def orca_version():
 
 
 class Keyboard:
-    """Presses keys as a user does, through the X server's test extension; a keypad key, which Orca takes, is never
-    sent twice within Orca's double-press time."""
+    """Presses keys as a user does, by keycode through the X server's test extension, each held down for a tenth of a
+    second; a keypad key, which Orca takes, is never sent twice within Orca's double-press time. Orca restarts flat
+    review on a key pressed and released back to back, and testing's xdotool sends Alt with some keypad keys, which
+    Orca does not then take as its commands."""
 
-    def __init__(self, display):
+    HOLD_SECONDS = 0.1
+
+    def __init__(self, display, modifier):
         self.display = display
+        self.modifier = modifier
+        self.dpy = xdisplay.Display(display)
         self.last = None, 0.0
 
     def xdotool(self, *args):
         xclient.xdotool(self.display, *args)
 
+    def focus_root(self):
+        """Gives the root window the keyboard focus: with no window manager the focus is PointerRoot, where at-spi's
+        key grabs fail and Orca does not take its modifier."""
+        self.dpy.set_input_focus(self.dpy.screen().root, X.RevertToPointerRoot, X.CurrentTime)
+        self.dpy.sync()
+
+    def _send(self, kind, key):
+        keycode = self.dpy.keysym_to_keycode(XK.string_to_keysym(key))
+        if not keycode:
+            raise RuntimeError(f"no key sends {key}")
+        xtest.fake_input(self.dpy, kind, keycode)
+        self.dpy.sync()
+
     def press(self, *keys, orca_modifier=False):
         for key in keys:
-            if key.startswith("KP_") and self.last[0] == (key, orca_modifier):
+            if (key.startswith("KP_") or orca_modifier) and self.last[0] == (key, orca_modifier):
                 time.sleep(max(0.0, self.last[1] + SAME_KEY_GAP - time.monotonic()))
             if orca_modifier:
-                self.xdotool("keydown", "Insert", "key", key, "keyup", "Insert")
-            else:
-                self.xdotool("key", key)
+                self._send(X.KeyPress, self.modifier)
+            self._send(X.KeyPress, key)
+            time.sleep(self.HOLD_SECONDS)
+            self._send(X.KeyRelease, key)
+            if orca_modifier:
+                self._send(X.KeyRelease, self.modifier)
             self.last = (key, orca_modifier), time.monotonic()
 
     def type(self, text):
         self.xdotool("type", "--delay", "30", text)
         self.last = None, 0.0
+
+    def close(self):
+        self.dpy.close()
 
 
 def cells_in(texts):
@@ -260,15 +322,14 @@ def codes_in(texts):
 class Session:
     """One run: Orca, the program, the recorder and the transcript, with the steps a user takes."""
 
-    def __init__(self, checks, recorder, keyboard, transcript, version):
+    def __init__(self, checks, recorder, keyboard, transcript, version, layout):
         self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
         self.window = self.log = None
+        self.commands = LAYOUTS[layout]
         self.version = ".".join(map(str, version))
-        # Orca 51 (Debian testing) answers some keys that the X test extension sends under Xvfb later than Qt waits,
-        # or not as its commands; Orca 43 and 48 (Debian 12 and 13) take them all.
-        self.keys_reliable = version < (49, 0)
-        # Orca 43 takes a window's new name from the event, where Qt sends the window itself, and so says nothing.
-        self.speaks_new_titles = version >= (48, 0)
+        # Orca 43 (Debian 12) takes a window's new name from the event, where Qt sends the window itself, and so says
+        # nothing of it; it has no announcements either, which Qt 6.4 cannot send anyway.
+        self.speaks_changes = version >= (48, 0)
 
     def step(self, name):
         self.transcript.write(f"\n== {name}\n")
@@ -286,6 +347,13 @@ class Session:
         self.transcript.write(f"SKIP {what}: {why}\n")
         print(f"SKIP {what}: {why}")
 
+    def check_spoken(self, what, got, expected):
+        """Checks something Orca should say of a change; Orca 43 says nothing of any, which is named, not failed."""
+        if self.speaks_changes:
+            self.checks.equal(what, got, expected)
+        else:
+            self.skip(what, f"Orca {self.version} speaks neither a window's name change nor an announcement")
+
     def line(self):
         for cell in self.window.cells:
             cell.clear_cache()
@@ -297,9 +365,16 @@ class Session:
             pump(0.02)
         return self.line()
 
-    def review(self, key, orca_modifier=False):
-        """Presses a key and returns what Orca said to it, once it has finished; None when it said nothing."""
+    def key_name(self, command):
+        """How the key of a command is written: KP_Subtract, Orca+p."""
+        key, orca_modifier = self.commands[command]
+        return f"Orca+{key}" if orca_modifier else key
+
+    def review(self, command):
+        """Gives Orca a command with its key and returns what Orca said to it, once it has finished; None when it said
+        nothing."""
         mark = self.recorder.mark()
+        key, orca_modifier = self.commands[command]
         self.keyboard.press(key, orca_modifier=orca_modifier)
         return self.recorder.settle(mark)
 
@@ -308,17 +383,18 @@ class Session:
         reads each word of a cell's name as an item of its own, older ones the whole name."""
         heard = ""
         for _ in range(3 * (CELLS + 8)):
-            texts = self.review("KP_Right")
+            texts = self.review("next item")
             if texts is None:
                 return False
-            heard = " ".join([heard, *texts])
+            # Orca echoes the Orca modifier before what it says to the command.
+            heard = " ".join([heard, *(text for text in texts if text.lower() not in MODIFIER_ECHOES)])
             if re.search(rf"\bCell {number}( (blank|painted|crossed))?$", heard):
                 return True
             if any(int(n) > number for n in re.findall(r"\bCell (\d+)", heard)):
                 return False
         return False
 
-    def marked_once(self, what, number, mark_char, act, by_orca=False):
+    def marked_once(self, what, number, mark_char, act):
         """Runs act(), which should mark one cell, and checks that the cell changed to the mark once, and no other."""
         log = self.log
         log.take(self.window)
@@ -328,11 +404,19 @@ class Session:
         self.wait_for_line(after)
         # A doubled click's second press comes milliseconds after the first; this leaves it ample time to arrive.
         pump(0.3)
-        got = self.line(), log.take(self.window)[0]
-        if by_orca and not self.keys_reliable and got == (before, 0):
-            self.skip(what, f"Orca {self.version} did not take the key from the X test extension as its command")
-        else:
-            self.checks.equal(what, got, (after, 1))
+        self.checks.equal(what, (self.line(), log.take(self.window)[0]), (after, 1))
+
+    def press_button(self, mark):
+        """Presses the focused button with Space and gives what Orca said, once the press's answer has come."""
+        self.keyboard.press("space")
+        # The press takes effect when the key comes up, and Orca's answer follows within this time.
+        self.recorder.wait(mark, lambda t: False, 1.5)
+        return self.recorder.settle(mark, timeout=0.1) or []
+
+
+def titles_in(texts):
+    """How many spoken texts read a title: 15 numbers."""
+    return sum(len(numbers_in(text)) == CELLS for text in texts)
 
 
 def run(program, session, display, env):
@@ -362,66 +446,93 @@ def run(program, session, display, env):
         mark = session.step("Tab to Go! and press it with Space")
         keys.press(*["Tab"] * 8)
         recorder.wait(mark, lambda t: any("Go!" in x for x in t))
-        keys.press("space")
-        solved = ".....#####....."
-        title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
-        checks.equal("cells after Go!", session.wait_for_line(solved), solved)
-        spoken = recorder.wait(mark, lambda t: codes_in(t) is not None, 2)
         recorder.settle(mark)
         session.heard(mark)
-        if spoken is None and not session.speaks_new_titles:
-            session.skip("Go!'s title spoken when it changes", f"Orca {session.version} says nothing of a Qt window's "
-                                                               "name change")
-        else:
-            checks.equal("Go!'s title spoken when it changes", codes_in(spoken or []), title)
+        mark = recorder.mark()
+        solved = ".....#####....."
+        title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
+        spoken = session.press_button(mark)
+        checks.equal("cells after Go!", session.wait_for_line(solved), solved)
+        session.heard(mark)
+        session.check_spoken("Go!'s new title spoken once", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
-        mark = session.step("read the title (Orca+KP_Enter)")
-        session.review("KP_Enter", orca_modifier=True)
-        heard = codes_in(session.heard(mark))
-        if heard is None and not session.keys_reliable:
-            session.skip("the 15 codes spoken", f"Orca {session.version} did not take Insert from the X test extension "
-                                                "as its modifier")
-        else:
-            checks.equal("the 15 codes spoken", heard, title)
+        mark = session.step("Go! again with Space, the title as it was")
+        spoken = session.press_button(mark)
+        session.heard(mark)
+        checks.equal("cells after the second Go!", session.wait_for_line(solved), solved)
+        session.check_spoken("the same title spoken once again", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
-        def review_line(step, key):
-            mark = session.step(step)
-            session.review("KP_Subtract")
+        mark = session.step(f"read the title ({session.key_name('title')})")
+        session.review("title")
+        checks.equal("the 15 codes spoken", codes_in(session.heard(mark)), title)
+
+        def review_line(what):
+            """Enters flat review afresh and reads the line of the clues and cells; gives the marks heard."""
+            mark = session.step(f"{what} ({session.key_name('flat review')}, once more if that left flat review, "
+                                f"{session.key_name('previous line')})")
+            session.review("flat review")
             if "Leaving" in " ".join(session.recorder.since(mark)):
-                session.review("KP_Subtract")
-            spoken = session.review(key)
+                session.review("flat review")
+            spoken = session.review("previous line")
             session.heard(mark)
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
 
-        checks.equal("cells spoken in flat review", review_line("flat review of the line (KP_Subtract, KP_Home)",
-                                                                "KP_Home"), solved)
+        checks.equal("cells spoken in flat review", review_line("flat review of the line"), solved)
 
-        for number, key, word, mark_char in [(1, "KP_Divide", "paints", "#"), (2, "KP_Multiply", "crosses", "x")]:
-            mark = session.step(f"{key} on reviewed cell {number}")
-            reached = session.review_to_cell(number)
-            if not reached and not session.keys_reliable:
-                session.heard(mark)
-                session.skip(f"{key} {word} cell {number} once", f"Orca {session.version} let a flat review key "
-                             "through to the window, having answered later than Qt waits, and so left flat review")
-                continue
-            checks.equal(f"flat review reached cell {number}", reached, True)
-            session.marked_once(f"{key} {word} cell {number} once", number, mark_char, lambda: session.review(key),
-                                by_orca=True)
+        for number, key, word, mark_char in [(1, "left click", "paints", "#"), (2, "right click", "crosses", "x")]:
+            mark = session.step(f"{session.key_name(key)} ({key}) on reviewed cell {number}")
+            checks.equal(f"flat review reached cell {number}", session.review_to_cell(number), True)
+            clicked = recorder.mark()
+            session.marked_once(f"{session.key_name(key)} {word} cell {number} once", number, mark_char,
+                                lambda: session.review(key))
+            spoken = recorder.wait(clicked, lambda t: number in cells_in(t), 3) or recorder.since(clicked)
             session.heard(mark)
+            session.check_spoken(f"cell {number}'s new mark spoken after {key}", cells_in(spoken), {number: mark_char})
+
+        # Orca builds the items of flat review as it enters it, so until it is entered again they keep the names the
+        # cells had then; what it says here is written down, and only that it names every cell is checked.
+        mark = session.step(f"the item before and the line, still in flat review ({session.key_name('previous item')}, "
+                            f"{session.key_name('current line')})")
+        session.review("previous item")
+        spoken = session.review("current line")
+        session.heard(mark)
+        checks.equal("the line read in flat review names every cell", sorted(cells_in(spoken or [])),
+                     list(range(1, CELLS + 1)))
 
         line = session.line()
-        checks.equal("cells spoken after marking",
-                     review_line("flat review again (KP_Subtract twice, KP_Home)", "KP_Home"), line)
+        checks.equal("cells spoken after marking", review_line("flat review again"), line)
 
         # Two presses a few milliseconds apart, as Orca's doubled click arrives, whichever way Orca's timing goes.
         for number, button, mark_char in [(4, 1, "#"), (5, 3, "x")]:
-            session.step(f"two presses of button {button} 2 ms apart on cell {number}")
+            mark = session.step(f"two presses of button {button} 2 ms apart on cell {number}")
             x, y = centre_of_cell(number - 1)
             session.marked_once(f"button {button} twice on cell {number}: marked once", number, mark_char,
                                 lambda: keys.xdotool("mousemove", "--window", running.window, x, y, "mousedown", button,
                                                      "mouseup", button, "sleep", "0.002", "mousedown", button,
                                                      "mouseup", button))
+            recorder.settle(mark, timeout=2)
+            session.check_spoken(f"cell {number}'s new mark spoken once", cells_in(session.heard(mark)),
+                                 {number: mark_char})
+
+        mark = session.step(f"leave flat review ({session.key_name('flat review')}), Tab to Clear and press it "
+                            "with Space")
+        session.review("flat review")
+        keys.press("Tab")
+        recorder.wait(mark, lambda t: any("Clear" in x for x in t))
+        recorder.settle(mark)
+        session.heard(mark)
+        mark = recorder.mark()
+        spoken = session.press_button(mark)
+        session.heard(mark)
+        checks.equal("cells after Clear", session.wait_for_line("." * CELLS), "." * CELLS)
+        checks.equal("clues after Clear", window.clue_texts(), ["0"] * 8)
+        session.check_spoken("Clear spoken", any("every cell blank" in text for text in spoken), True)
+
+        mark = session.step(f"read the title after Clear ({session.key_name('title')}): the last Go!'s codes")
+        session.review("title")
+        checks.equal("the title's codes after Clear", codes_in(session.heard(mark)), title)
+        checks.equal("cells spoken in flat review after Clear", review_line("flat review after Clear"), "." * CELLS)
 
         checks.equal("exit status after closing the window", running.close()[0], 0)
 
@@ -432,13 +543,17 @@ def main():
     if version is None:
         print("SKIP the Orca test: orca is not installed")
         return SKIPPED
-    print(f"Orca {'.'.join(map(str, version))}")
+    layout = os.environ.get("PBN_ORCA_LAYOUT", "desktop")
+    print(f"Orca {'.'.join(map(str, version))}, {layout} layout")
     os.makedirs(out_dir, exist_ok=True)
-    # Orca runs once per user, so the test's runs in several build trees take turns.
-    lock = open(os.path.join(tempfile.gettempdir(), f"pbn-line-orca-test-{os.getuid()}.lock"), "w")
-    if not wait_for_orca_alone(lock):
-        print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
-        return SKIPPED
+    namespace = own_pid_namespace()
+    if namespace is None:
+        # Orca runs once per user, so the test's runs in several build trees take turns, and wait for the user's own.
+        print("Orca runs beside this user's other processes: the machine gives it no PID namespace of its own")
+        lock = open(os.path.join(tempfile.gettempdir(), f"pbn-line-orca-test-{os.getuid()}.lock"), "w")
+        if not wait_for_orca_alone(lock):
+            print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
+            return SKIPPED
     checks = Checks()
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
@@ -453,12 +568,24 @@ def main():
                    XDG_RUNTIME_DIR=os.path.join(folder, "runtime"), GSETTINGS_BACKEND="memory",
                    SPEECHD_ADDRESS=f"unix_socket:{recorder.path}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("LANGUAGE", None)
+        # Orca 51 has no double-press setting; launched for testing, with a secret that gates its test-only D-Bus
+        # commands, it takes the same short double-press time.
+        env["ORCA_TEST_RPC_SECRET"] = secrets.token_hex(16)
+        if layout == "laptop":
+            # Orca 49 and later read their settings from GSettings alone, so the layout goes into a key file there.
+            keyfile = os.path.join(folder, "config", "glib-2.0", "settings", "keyfile")
+            os.makedirs(os.path.dirname(keyfile))
+            with open(keyfile, "w") as file:
+                file.write("[org/gnome/orca/default/keybindings]\nkeyboard-layout='laptop'\n")
+            env["GSETTINGS_BACKEND"] = "keyfile"
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        session = Session(checks, recorder, Keyboard(server.display), transcript, version)
+        keyboard = Keyboard(server.display, LAYOUTS[layout]["modifier"])
+        keyboard.focus_root()
+        session = Session(checks, recorder, keyboard, transcript, version, layout)
         mark = session.step("starting Orca")
         # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
-        with Orca(env, folder, debug_file) as orca:
+        with Orca(env, folder, debug_file, namespace or [], layout) as orca:
             started = recorder.wait(mark, lambda t: bool(t), 30)
             session.heard(mark)
             if started is None:
@@ -466,6 +593,7 @@ def main():
                 checks.equal("Orca spoke at start", False, True)
                 return checks.report()
             run(program, session, server.display, with_leak_suppressions(env))
+        keyboard.close()
     return checks.report()
 
 
