@@ -17,11 +17,13 @@ import tempfile
 import threading
 import time
 
-import xclient
-from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump
-from end_to_end_support import Checks, RunningProgram, centre_of_cell, with_leak_suppressions
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 
-from gi.repository import Atspi
+import xclient  # noqa: E402
+from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump  # noqa: E402
+from end_to_end_support import RunningProgram, centre_of_cell, with_leak_suppressions  # noqa: E402
+
+from gi.repository import Atspi  # noqa: E402
 
 # ctest reports a test that exits with this status as skipped.
 SKIPPED = 77
@@ -260,8 +262,8 @@ def codes_in(texts):
 class Session:
     """One run: Orca, the program, the recorder and the transcript, with the steps a user takes."""
 
-    def __init__(self, checks, recorder, keyboard, transcript, version):
-        self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
+    def __init__(self, recorder, keyboard, transcript, version):
+        self.recorder, self.keyboard, self.transcript = recorder, keyboard, transcript
         self.window = self.log = None
         self.version = ".".join(map(str, version))
         # Orca 51 (Debian testing) answers some keys that the X test extension sends under Xvfb later than Qt waits,
@@ -332,11 +334,11 @@ class Session:
         if by_orca and not self.keys_reliable and got == (before, 0):
             self.skip(what, f"Orca {self.version} did not take the key from the X test extension as its command")
         else:
-            self.checks.equal(what, got, (after, 1))
+            assert got == (after, 1), f"{what}: {got}"
 
 
 def run(program, session, display, env):
-    checks, recorder, keys = session.checks, session.recorder, session.keyboard
+    recorder, keys = session.recorder, session.keyboard
 
     mark = session.step("opening the window")
     with RunningProgram(program, display, env) as running:
@@ -344,8 +346,8 @@ def run(program, session, display, env):
         texts = recorder.wait(mark, lambda t: "Clue 1" in " ".join(t))
         recorder.settle(mark)
         session.heard(mark)
-        checks.equal("the frame spoken by its title", any("Form1" in t for t in texts or []), True)
-        checks.equal("Clue 1 spoken", texts is not None, True)
+        assert any("Form1" in t for t in texts or []), "the frame spoken by its title"
+        assert texts is not None, "Clue 1 spoken"
         Atspi.init()
         session.window = window = Window(find_window(program))
         session.log = EventLog()
@@ -357,7 +359,7 @@ def run(program, session, display, env):
             pump(0.02)
         recorder.settle(mark)
         session.heard(mark)
-        checks.equal("Clue 1 after typing 10", window.clue_texts()[0], "10")
+        assert window.clue_texts()[0] == "10", f"Clue 1 after typing 10: {window.clue_texts()[0]}"
 
         mark = session.step("Tab to Go! and press it with Space")
         keys.press(*["Tab"] * 8)
@@ -365,7 +367,7 @@ def run(program, session, display, env):
         keys.press("space")
         solved = ".....#####....."
         title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
-        checks.equal("cells after Go!", session.wait_for_line(solved), solved)
+        assert session.wait_for_line(solved) == solved, f"cells after Go!: {session.line()}"
         spoken = recorder.wait(mark, lambda t: codes_in(t) is not None, 2)
         recorder.settle(mark)
         session.heard(mark)
@@ -373,7 +375,7 @@ def run(program, session, display, env):
             session.skip("Go!'s title spoken when it changes", f"Orca {session.version} says nothing of a Qt window's "
                                                                "name change")
         else:
-            checks.equal("Go!'s title spoken when it changes", codes_in(spoken or []), title)
+            assert codes_in(spoken or []) == title, f"Go!'s title spoken when it changes: {codes_in(spoken or [])}"
 
         mark = session.step("read the title (Orca+KP_Enter)")
         session.review("KP_Enter", orca_modifier=True)
@@ -382,7 +384,7 @@ def run(program, session, display, env):
             session.skip("the 15 codes spoken", f"Orca {session.version} did not take Insert from the X test extension "
                                                 "as its modifier")
         else:
-            checks.equal("the 15 codes spoken", heard, title)
+            assert heard == title, f"the 15 codes spoken: {heard}"
 
         def review_line(step, key):
             mark = session.step(step)
@@ -394,8 +396,8 @@ def run(program, session, display, env):
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
 
-        checks.equal("cells spoken in flat review", review_line("flat review of the line (KP_Subtract, KP_Home)",
-                                                                "KP_Home"), solved)
+        reviewed = review_line("flat review of the line (KP_Subtract, KP_Home)", "KP_Home")
+        assert reviewed == solved, f"cells spoken in flat review: {reviewed}"
 
         for number, key, word, mark_char in [(1, "KP_Divide", "paints", "#"), (2, "KP_Multiply", "crosses", "x")]:
             mark = session.step(f"{key} on reviewed cell {number}")
@@ -405,14 +407,14 @@ def run(program, session, display, env):
                 session.skip(f"{key} {word} cell {number} once", f"Orca {session.version} let a flat review key "
                              "through to the window, having answered later than Qt waits, and so left flat review")
                 continue
-            checks.equal(f"flat review reached cell {number}", reached, True)
+            assert reached, f"flat review reached cell {number}"
             session.marked_once(f"{key} {word} cell {number} once", number, mark_char, lambda: session.review(key),
                                 by_orca=True)
             session.heard(mark)
 
         line = session.line()
-        checks.equal("cells spoken after marking",
-                     review_line("flat review again (KP_Subtract twice, KP_Home)", "KP_Home"), line)
+        reviewed = review_line("flat review again (KP_Subtract twice, KP_Home)", "KP_Home")
+        assert reviewed == line, f"cells spoken after marking: {reviewed}"
 
         # Two presses a few milliseconds apart, as Orca's doubled click arrives, whichever way Orca's timing goes.
         for number, button, mark_char in [(4, 1, "#"), (5, 3, "x")]:
@@ -423,7 +425,8 @@ def run(program, session, display, env):
                                                      "mouseup", button, "sleep", "0.002", "mousedown", button,
                                                      "mouseup", button))
 
-        checks.equal("exit status after closing the window", running.close()[0], 0)
+        status = running.close()[0]
+        assert status == 0, f"exit status after closing the window: {status}"
 
 
 def main():
@@ -439,7 +442,6 @@ def main():
     if not wait_for_orca_alone(lock):
         print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
         return SKIPPED
-    checks = Checks()
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
             xclient.XServer() as server, AccessibilityBus(server.display) as bus, \
@@ -454,7 +456,7 @@ def main():
                    SPEECHD_ADDRESS=f"unix_socket:{recorder.path}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("LANGUAGE", None)
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        session = Session(checks, recorder, Keyboard(server.display), transcript, version)
+        session = Session(recorder, Keyboard(server.display), transcript, version)
         mark = session.step("starting Orca")
         # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
@@ -463,10 +465,9 @@ def main():
             session.heard(mark)
             if started is None:
                 print(orca.output())
-                checks.equal("Orca spoke at start", False, True)
-                return checks.report()
+                raise AssertionError("Orca did not speak at start")
             run(program, session, server.display, with_leak_suppressions(env))
-    return checks.report()
+    return 0
 
 
 if __name__ == "__main__":
