@@ -55,6 +55,8 @@ constexpr ClueTextCase clueTextCases[] = {
     {"0x1", 0},
     {"&H1", 0},
     {"\r5", 0},
+    {"\u20285", 0},
+    {"\u20295", 0},
     {",5", 0},
     {"\xc3\xa9", 0},
     {"1\xc3\xa9", 1},
