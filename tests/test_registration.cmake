@@ -21,6 +21,10 @@ endfunction()
 # Checks every test of the current folder once its CMakeLists.txt is done: CTest reads a test's properties only in the
 # folder that registered it, so the check runs there, and the final check knows the folder was seen.
 function(_pbn_check_folder_labels)
+  get_property(checked GLOBAL PROPERTY _PBN_CHECKED_FOLDERS)
+  if(CMAKE_CURRENT_SOURCE_DIR IN_LIST checked)
+    return()
+  endif()
   list(JOIN PBN_TEST_LABELS ", " allowed)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
@@ -45,6 +49,10 @@ endfunction()
 # At the end of the top folder: any folder that registered tests without these helpers (add_test, or
 # gtest_discover_tests without pbn_add_gtest_tests) fails the configure, naming its tests.
 function(_pbn_check_all_folders folder)
+  # The top folder's own tests are checked here, in the folder that registered them.
+  if(folder STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    _pbn_check_folder_labels()
+  endif()
   get_property(checked GLOBAL PROPERTY _PBN_CHECKED_FOLDERS)
   get_property(labelled_includes GLOBAL PROPERTY _PBN_LABELLED_TEST_INCLUDES)
   get_property(tests DIRECTORY ${folder} PROPERTY TESTS)
