@@ -346,10 +346,10 @@ class WindowTest : public QObject {
         QVERIFY2(table.open(QIODevice::ReadOnly), qPrintable(table.fileName()));
         const QJsonArray lines = QJsonDocument::fromJson(table.readAll()).object()[QStringLiteral("lines")].toArray();
         QVERIFY(!lines.isEmpty());
-        for (const QJsonValue& line : lines) {
+        for (const auto& line : lines) {
             const QJsonObject row = line.toObject();
             QStringList clues;
-            for (const QJsonValue& clue : row[QStringLiteral("clues")].toArray()) clues << clue.toString();
+            for (const auto& clue : row[QStringLiteral("clues")].toArray()) clues << clue.toString();
             QTest::newRow(qPrintable(row[QStringLiteral("name")].toString()))
                 << clues << row[QStringLiteral("marks")].toString() << row[QStringLiteral("presses")].toInt();
         }
