@@ -197,7 +197,7 @@ def main():
     parser.add_argument("platform", choices=["x", "wayland"])
     parser.add_argument("--oracle", help="solve_line_oracle (default: the one in the program's build tree)")
     parser.add_argument("--xcb-plugin", help="Qt's X platform plugin, libqxcb.so (default: the system's)")
-    parser.add_argument("--scratch", help="a folder for the compositor's files (default: a temporary one)")
+    parser.add_argument("--scratch", help="on Wayland, a folder for the compositors' files and logs (default: a temporary one)")
     args = parser.parse_args()
     oracle = Oracle(args.oracle or default_oracle(args.program))
     if args.platform == "x":
