@@ -3,7 +3,8 @@
 # The labels that `ctest -L` selects by; every test carries exactly one of them.
 set(PBN_TEST_LABELS unit widget end-to-end packaging memcheck lint fuzz)
 
-# The exit status with which a test says it was skipped, and why, as CTest's SKIP_RETURN_CODE.
+# The exit status with which a Python test says it was skipped, and why, as CTest's SKIP_RETURN_CODE. Only the Python
+# tests take it: a Qt Test program exits with the number of its failures, which may be 77.
 set(PBN_TEST_SKIPPED 77)
 
 # The variables above are set in each folder that includes this file; the functions and the final check only once.
@@ -78,12 +79,11 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _pbn_check_all_folders $
 
 # Registers a test with its one label:
 #   pbn_add_test(NAME name LABEL label COMMAND command [arg...] [ENVIRONMENT var=value...] [PROPERTIES name value...])
-# Every test may skip by exiting with PBN_TEST_SKIPPED after saying why.
 function(pbn_add_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;LABEL" "COMMAND;ENVIRONMENT;PROPERTIES")
   _pbn_require_label(${arg_NAME} "${arg_LABEL}")
   add_test(NAME ${arg_NAME} COMMAND ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES LABELS ${arg_LABEL} SKIP_RETURN_CODE ${PBN_TEST_SKIPPED} ${arg_PROPERTIES})
+  set_tests_properties(${arg_NAME} PROPERTIES LABELS ${arg_LABEL} ${arg_PROPERTIES})
   if(arg_ENVIRONMENT)
     set_property(TEST ${arg_NAME} PROPERTY ENVIRONMENT ${arg_ENVIRONMENT})
   endif()
@@ -95,14 +95,15 @@ endfunction()
 #                       [PROPERTIES name value...])
 # The helpers in tests/support are on its import path (the scripts run by hand find them themselves). Its output is
 # unbuffered, so a test that times out still shows what it did, and Python writes no bytecode into the source tree.
-# TIMEOUT is 120 s unless PROPERTIES sets it.
+# It may skip by exiting with PBN_TEST_SKIPPED after saying why (see tests/support/skipping.py). TIMEOUT is 120 s
+# unless PROPERTIES sets it.
 function(pbn_add_python_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;LABEL;SCRIPT" "ARGS;ENVIRONMENT;PROPERTIES")
   cmake_path(ABSOLUTE_PATH arg_SCRIPT)
   pbn_add_test(NAME ${arg_NAME} LABEL "${arg_LABEL}" COMMAND Python3::Interpreter ${arg_SCRIPT} ${arg_ARGS}
                ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support PYTHONUNBUFFERED=1
                            PYTHONDONTWRITEBYTECODE=1 ${arg_ENVIRONMENT}
-               PROPERTIES TIMEOUT 120 ${arg_PROPERTIES})
+               PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE ${PBN_TEST_SKIPPED} ${arg_PROPERTIES})
 endfunction()
 
 # Builds the widget test NAME from NAME.cpp and registers it twice: labelled widget, and labelled memcheck for
