@@ -1,20 +1,15 @@
 # One-line test registration, each test with exactly one of the project's labels, and a configure-time check of that.
+include_guard(GLOBAL)
 
 # The labels that `ctest -L` selects by; every test carries exactly one of them.
-set(PBN_TEST_LABELS unit widget end-to-end packaging memcheck lint fuzz)
-
-# The exit status with which a Python test says it was skipped, and why, as CTest's SKIP_RETURN_CODE. Only the Python
-# tests take it: a Qt Test program exits with the number of its failures, which may be 77.
-set(PBN_TEST_SKIPPED 77)
-
-# The variables above are set in each folder that includes this file; the functions and the final check only once.
-include_guard(GLOBAL)
+set_property(GLOBAL PROPERTY PBN_TEST_LABELS unit widget end-to-end packaging memcheck lint fuzz)
 
 # Fails the configure unless the label is exactly one of PBN_TEST_LABELS.
 function(_pbn_require_label test label)
+  get_property(labels GLOBAL PROPERTY PBN_TEST_LABELS)
   list(LENGTH label count)
-  if(NOT count EQUAL 1 OR NOT label IN_LIST PBN_TEST_LABELS)
-    list(JOIN PBN_TEST_LABELS ", " allowed)
+  if(NOT count EQUAL 1 OR NOT label IN_LIST labels)
+    list(JOIN labels ", " allowed)
     message(FATAL_ERROR "Test ${test}: LABEL must be one of ${allowed}, not \"${label}\"")
   endif()
 endfunction()
@@ -26,12 +21,13 @@ function(_pbn_check_folder_labels)
   if(CMAKE_CURRENT_SOURCE_DIR IN_LIST checked)
     return()
   endif()
-  list(JOIN PBN_TEST_LABELS ", " allowed)
+  get_property(project_labels GLOBAL PROPERTY PBN_TEST_LABELS)
+  list(JOIN project_labels ", " allowed)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
     get_property(labels TEST ${test} PROPERTY LABELS)
     list(LENGTH labels count)
-    if(NOT count EQUAL 1 OR NOT labels IN_LIST PBN_TEST_LABELS)
+    if(NOT count EQUAL 1 OR NOT labels IN_LIST project_labels)
       message(SEND_ERROR "Test ${test} (${CMAKE_CURRENT_SOURCE_DIR}) has the labels \"${labels}\"; each test has "
                          "exactly one of ${allowed}: register it with pbn_add_test or another pbn_add_ helper")
     endif()
@@ -95,15 +91,15 @@ endfunction()
 #                       [PROPERTIES name value...])
 # The helpers in tests/support are on its import path (the scripts run by hand find them themselves). Its output is
 # unbuffered, so a test that times out still shows what it did, and Python writes no bytecode into the source tree.
-# It may skip by exiting with PBN_TEST_SKIPPED after saying why (see tests/support/skipping.py). TIMEOUT is 120 s
-# unless PROPERTIES sets it.
+# It may skip by exiting with 77 after saying why (see tests/support/skipping.py); the other tests do not take 77 as
+# skipped, as a Qt Test program exits with the number of its failures. TIMEOUT is 120 s unless PROPERTIES sets it.
 function(pbn_add_python_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;LABEL;SCRIPT" "ARGS;ENVIRONMENT;PROPERTIES")
   cmake_path(ABSOLUTE_PATH arg_SCRIPT)
   pbn_add_test(NAME ${arg_NAME} LABEL "${arg_LABEL}" COMMAND Python3::Interpreter ${arg_SCRIPT} ${arg_ARGS}
                ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support PYTHONUNBUFFERED=1
                            PYTHONDONTWRITEBYTECODE=1 ${arg_ENVIRONMENT}
-               PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE ${PBN_TEST_SKIPPED} ${arg_PROPERTIES})
+               PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 ${arg_PROPERTIES})
 endfunction()
 
 # Builds the widget test NAME from NAME.cpp and registers it twice: labelled widget, and labelled memcheck for
