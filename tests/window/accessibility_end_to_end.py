@@ -32,6 +32,18 @@ def changed_cells(before, after):
     return sum(a != b for a, b in zip(before, after))
 
 
+def as_shown(text):
+    """A clue text as a box shows it, with control characters other than tab and the line and paragraph separators as
+    spaces; Qt 6.11 gives assistive technology a box's text so, where earlier versions give the text itself."""
+    return "".join(" " if (c < " " and c != "\t") or c in "\u2028\u2029" else c for c in text)
+
+
+def check_clue_texts(window, texts, what):
+    """The boxes hold the texts, as AT-SPI reads them."""
+    read = window.clue_texts()
+    assert read in (texts, [as_shown(text) for text in texts]), f"{what}: {read}, expected {texts}"
+
+
 def check_start(window):
     """The window as it starts: its role, title, controls, the cells' names and actions, and no focusable cell."""
     assert window.frame.get_role_name() == "frame", window.frame.get_role_name()
@@ -61,7 +73,7 @@ def solve_lines(window, log, oracle, title_sent=None):
 
         window.set_clues(row["clues"])
         texts = row["clues"] + ["0"] * (CLUES - len(row["clues"]))
-        assert window.clue_texts() == texts, f"{name}: clues set: {window.clue_texts()}"
+        check_clue_texts(window, texts, f"{name}: clues set")
         window.mark(row["marks"])
         line = row["marks"].ljust(CELLS, ".")
         assert window.line() == line, f"{name}: cells marked: {window.line()}"
@@ -80,7 +92,7 @@ def solve_lines(window, log, oracle, title_sent=None):
                 sent = title_sent(solved_title)
                 assert sent == solved_title, f"{name}: title sent after Go! {n}: {sent}"
             line, title = solved, solved_title
-        assert window.clue_texts() == texts, f"{name}: clues after Go!: {window.clue_texts()}"
+        check_clue_texts(window, texts, f"{name}: clues after Go!")
         print(f"ok {name}")
 
 
@@ -197,7 +209,8 @@ def main():
     parser.add_argument("platform", choices=["x", "wayland"])
     parser.add_argument("--oracle", help="solve_line_oracle (default: the one in the program's build tree)")
     parser.add_argument("--xcb-plugin", help="Qt's X platform plugin, libqxcb.so (default: the system's)")
-    parser.add_argument("--scratch", help="on Wayland, a folder for the compositors' files and logs (default: a temporary one)")
+    parser.add_argument("--scratch", help="on Wayland, a folder for the compositors' files and logs "
+                        "(default: a temporary one)")
     args = parser.parse_args()
     oracle = Oracle(args.oracle or default_oracle(args.program))
     if args.platform == "x":
