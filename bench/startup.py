@@ -12,7 +12,7 @@ Prints the medians, then for each measure the median of the per-round ratios of 
 confidence interval for that median, taken from the order statistics of the ratios (so it assumes nothing about their
 distribution). Exits with status 1 only when the interval for a ratio to the text floor lies wholly above its goal,
 that is when the runs show with 95% confidence that pbn-line misses the goal; an interval that holds the goal is
-reported as undecided and passes. Needs python3-xlib and tests/support on the import path.
+reported as undecided and passes. Needs python3-xlib; takes its helpers from tests/support.
 """
 import math
 import os
@@ -21,8 +21,10 @@ import subprocess
 import sys
 import time
 
-import xclient
-from end_to_end_support import SessionBus
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "support"))
+
+import xclient  # noqa: E402
+from end_to_end_support import SessionBus  # noqa: E402
 
 MEASURES = ["mapped ms", "painted ms", "exit ms", "peak RSS KiB"]
 # The most that pbn-line may take, as a multiple of the text floor, for each measure.

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the committed icons: make_icons.py still draws them from the current cell faces, and they show the faces."""
+import argparse
 import pathlib
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import layout
@@ -34,8 +36,7 @@ def svg_pixels(path):
     return size, pixels
 
 
-def main():
-    source, scratch = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
+def check(source, scratch):
     committed = source / "packaging" / "icons"
     drawn = layout.fresh(scratch)
     subprocess.run([sys.executable, committed / "make_icons.py", drawn], check=True, timeout=120)
@@ -76,6 +77,20 @@ def main():
     assert pixels == layout.pixels(committed / f"pbn-line-{size}.png")[2], \
         "the scalable icon draws the same picture as the bitmap of its size"
     print("icons: ok")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("source", nargs="?", default=pathlib.Path(__file__).resolve().parents[2],
+                        help="the source tree (default: the one that holds this script)")
+    parser.add_argument("scratch", nargs="?", help="a folder to draw the icons in (default: a temporary one)")
+    args = parser.parse_args()
+    source = pathlib.Path(args.source).resolve()
+    if args.scratch:
+        check(source, pathlib.Path(args.scratch).resolve())
+    else:
+        with tempfile.TemporaryDirectory(prefix="pbn-line-icons-") as folder:
+            check(source, pathlib.Path(folder) / "icons")
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ import re
 import subprocess
 import sys
 
-import xclient
-from end_to_end_support import RunningProgram, with_leak_suppressions
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+
+import xclient  # noqa: E402
+from end_to_end_support import RunningProgram, with_leak_suppressions  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64)
 

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <locale>
 #include <string>
@@ -54,6 +55,8 @@ constexpr ClueTextCase clueTextCases[] = {
     {"0x1", 0},
     {"&H1", 0},
     {"\r5", 0},
+    {"\u20285", 0},
+    {"\u20295", 0},
     {",5", 0},
     {"\xc3\xa9", 0},
     {"1\xc3\xa9", 1},
@@ -88,9 +91,12 @@ struct CommaDecimalPoint : std::numpunct<char> {
 };
 
 TEST(ParseClueText, TakesThePeriodUnderACommaLocale) {
-    // LOCPATH points at a de_DE.UTF-8 C locale compiled into the build tree.
+    // The de_DE.UTF-8 C locale that the build compiles into the build tree, unless LOCPATH names another folder.
+    setenv("LOCPATH", TEST_LOCALES, 0);
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the test's de_DE.UTF-8 locale is missing";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "no de_DE.UTF-8 locale in LOCPATH (" << std::getenv("LOCPATH")
+        << "): build the target line_solver_test_locales, or set LOCPATH to a folder that holds one";
     const std::locale previousCpp = std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint));
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');

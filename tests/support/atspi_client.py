@@ -1,6 +1,5 @@
 """An AT-SPI client for the tests that work pbn-line as a screen reader does: a private accessibility bus, the
-window's accessible objects, their actions and the change events the program sends, and the table of lines those
-tests solve."""
+window's accessible objects, their actions and the change events the program sends."""
 import os
 import subprocess
 import time
@@ -23,33 +22,6 @@ MARK_OF_WORD = {"blank": ".", "painted": "#", "crossed": "x"}
 def codes(*runs):
     """A title from (code, count) pairs: codes(( -1, 5), (2, 5)) gives ":-1:-1:-1:-1:-1: 2: 2: 2: 2: 2"."""
     return "".join((":%2d" % code) * count for code, count in runs)
-
-
-# Each row: a name, the clue texts, the marks set through the cells' actions ('#' toggle paint, 'x' toggle cross), then
-# one (line, title) pair per Go! press, each with the line and title that press leaves.
-LINES = [
-    ("nothing to solve", [], "", [("." * 15, codes((-1, 15)))]),
-    ("clue 10, twice", ["10"], "", [(".....#####.....", codes((-1, 5), (2, 5), (-1, 5)))] * 2),
-    ("clue 15", ["15"], "", [("#" * 15, codes((2, 15)))]),
-    ("clues 7 and 7", ["7", "7"], "", [("#######.#######", codes((2, 7), (-1, 1), (3, 7)))]),
-    ("clue 1 in every slot", ["1"] * 8, "",
-     [("#.#.#.#.#.#.#.#", ": 2:-1: 3:-1: 4:-1: 5:-1: 6:-1: 7:-1: 8:-1: 9")]),
-    ("clues 3, 0, 2", ["3", "0", "2"], "", [("." * 15, codes((-1, 15)))]),
-    ("clues 5, 4, 5", ["5", "4", "5"], "", [("......###......", codes((-1, 6), (3, 3), (-1, 6)))]),
-    ("clues 8 and 8", ["8", "8"], "", [("." * 15, codes((-1, 15)))]),
-    ("a cross stays", ["3", "1"], ".x", [(".x.............", codes((-1, 1), (0, 1), (-1, 13)))]),
-    ("two runs over one paint", ["2", "2"], "...#", [("." * 15, codes((-1, 3), (1, 1), (-1, 11)))]),
-    ("gap over a paint", ["1"], ".#", [("." * 15, codes((-1, 1), (1, 1), (-1, 13)))]),
-    ("paint at the start", ["1"], "#", [("." * 15, codes((1, 1), (-1, 14)))]),
-    ("more paint than clues", ["2"], "###", [("." * 15, codes((1, 3), (-1, 12)))]),
-    ("paint without clues", [], ".......#", [("." * 15, codes((-1, 7), (1, 1), (-1, 7)))]),
-    ("cross without clues", [], ".....x", [(".....x.........", codes((-1, 5), (0, 1), (-1, 9)))]),
-    ("clues -1 and 1", ["-1", "1"], "....#", [("." * 15, codes((-1, 4), (1, 1), (-1, 10)))]),
-    ("clue not a number", ["ab", "15"], "", [("#" * 15, codes((3, 15)))]),
-    ("cross and paint, then the check", ["8"], "........x#",
-     [("########x#.....", codes((2, 8), (0, 1), (1, 1), (-1, 5))),
-      (".......#.......", codes((1, 7), (2, 1), (0, 1), (1, 1), (-1, 5)))]),
-]
 
 
 class AccessibilityBus(SessionBus):

@@ -1,6 +1,5 @@
-"""What the end-to-end tests and the start-up benchmark share: a tally of named checks, the environment a sanitizer
-build of pbn-line needs, a private session bus, where the window's cells are, and pbn-line running on an X server
-until its window is closed."""
+"""What the end-to-end tests and the start-up benchmark share: the environment a sanitizer build of pbn-line needs, a
+private session bus, where the window's cells are, and pbn-line running on an X server until its window is closed."""
 import os
 import subprocess
 
@@ -14,24 +13,6 @@ FIRST_CELL_LEFT, CELL_SIDE = 180, 19
 def centre_of_cell(i):
     """The window coordinates of the middle of cell i, counted from 0."""
     return FIRST_CELL_LEFT + CELL_SIDE * i + CELL_SIDE // 2, CELL_SIDE // 2
-
-
-class Checks:
-    """Counts passed and failed checks and prints one line for each."""
-
-    def __init__(self):
-        self.passes = self.failures = 0
-
-    def equal(self, what, got, expected):
-        ok = got == expected
-        self.passes += ok
-        self.failures += not ok
-        print(f"{'ok  ' if ok else 'FAIL'} {what}: {got!r}" + ("" if ok else f", expected {expected!r}"))
-
-    def report(self):
-        """Prints the totals and returns the exit status: 1 when any check failed."""
-        print(f"{self.passes} passed, {self.failures} failed")
-        return 1 if self.failures else 0
 
 
 def with_leak_suppressions(env):

@@ -16,6 +16,11 @@
 
 namespace WindowProbe {
 
+// Sets Qt's platform to offscreen unless QT_QPA_PLATFORM names one, so a widget test runs without a display.
+inline void UseOffscreenUnlessSet() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // The window's controls, looked up once by name.
 struct Controls {
     std::array<QLineEdit*, LineSolver::ClueSlots> clue{};

@@ -45,6 +45,10 @@ void RecordAnnouncement(QAccessibleEvent* event) {
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
+  public:
+    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
+    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
+
   private:
     std::unique_ptr<PuzzleWindow> window_;
     Controls ui_;

@@ -25,6 +25,10 @@ void CommitText(QLineEdit* box, const QString& text) {
 class ClueInputTest : public QObject {
     Q_OBJECT
 
+  public:
+    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
+    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
+
   private:
     std::unique_ptr<PuzzleWindow> window_;
     Controls ui_;
@@ -78,10 +82,12 @@ class ClueInputTest : public QObject {
         QTest::addColumn<QString>("shown");
         // The length limit counts UTF-16 units: a character outside the Basic Multilingual Plane, such as an emoji,
         // takes both of them, and one that finds a single unit left is not taken at all.
+        // A key whose text is a control character types nothing, so where typed differs it is what a box shows typed.
         const struct {
             const char* name;
             const char* entered;
             const char* shown;
+            const char* typed = nullptr;
         } samples[] = {
             {"one digit", "9", "9"},
             {"third digit not taken", "123", "12"},
@@ -102,6 +108,11 @@ class ClueInputTest : public QObject {
             {"no-break space before digit", "\u00a05", "\u00a05"},
             {"zero-width space before digit", "\u200b7", "\u200b7"},
             {"replacement character", "\ufffd3", "\ufffd3"},
+            // Only spaces, tabs and line feeds are blanks: the box's text begins with no number, though Qt shows these
+            // characters as spaces.
+            {"carriage return before digit", "\r9", "\r9", "9"},
+            {"line separator before digit", "\u20289", "\u20289"},
+            {"paragraph separator before digit", "\u20299", "\u20299"},
             {"emoji fills the box", "😀", "😀"},
             {"second emoji not taken", "😀😀", "😀"},
             {"digit after emoji not taken", "😀1", "😀"},
@@ -122,7 +133,7 @@ class ClueInputTest : public QObject {
             for (const auto& sample : samples)
                 QTest::addRow("%s, %s", sample.name, entry.name)
                     << entry.entry << row++ % LineSolver::ClueSlots << QString::fromUtf8(sample.entered)
-                    << QString::fromUtf8(sample.shown);
+                    << QString::fromUtf8(entry.entry == Entry::Keys && sample.typed ? sample.typed : sample.shown);
     }
 
     // Each sample typed, committed or pasted into an emptied box: the box shows whole characters up to its limit, the

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Runs the real pbn-line under Xvfb as a person would: types clues, marks cells, clicks Go! and Clear, closes it."""
+"""Runs the real pbn-line under Xvfb the way a person would: types clues, marks cells, clicks Go! and Clear, closes it,
+and checks the cells' faces on the screen and the title against the solver."""
+import argparse
 import os
 import sys
+import tempfile
 import time
 
 from PIL import ImageGrab
 
-import xclient
-from xclient import xdotool
-from end_to_end_support import (CELL_SIDE, FIRST_CELL_LEFT, Checks, RunningProgram, centre_of_cell,
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+
+import xclient  # noqa: E402
+from xclient import xdotool  # noqa: E402
+from end_to_end_support import (CELL_SIDE, FIRST_CELL_LEFT, RunningProgram, centre_of_cell,  # noqa: E402
                                 with_leak_suppressions)
+from window_lines import Oracle, default_oracle  # noqa: E402
 
 BLACK, WHITE, GREY = (0, 0, 0), (255, 255, 255), (128, 128, 128)
 CELLS = 15
@@ -42,7 +48,6 @@ def cell_faces(picture):
     line = ""
     for i in range(CELLS):
         left = FIRST_CELL_LEFT + CELL_SIDE * i
-
         def at(x, y):
             return picture.getpixel((left + x, y))
         grid = all(at(CELL_SIDE - 1, y) == BLACK and at(y, CELL_SIDE - 1) == BLACK for y in range(CELL_SIDE))
@@ -70,17 +75,15 @@ def wait_for_faces(display, window, expected, timeout=10):
         time.sleep(0.1)
 
 
-def main():
-    program, out_dir = sys.argv[1], sys.argv[2]
-    os.makedirs(out_dir, exist_ok=True)
-    checks = Checks()
+def run(program, oracle, out_dir):
     with xclient.XServer() as server:
         display = server.display
         env = with_leak_suppressions(server.environment())
         with RunningProgram(program, display, env) as running:
             window = running.window
-            checks.equal("title at start", title(display, window), "Form1")
-            checks.equal("faces at start", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
+            assert title(display, window) == "Form1", title(display, window)
+            faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
+            assert faces == "." * CELLS, f"faces at start: {faces}"
 
             xdotool(display, "windowfocus", "--sync", window)
             xdotool(display, "key", "--clearmodifiers", "ctrl+a")
@@ -88,6 +91,7 @@ def main():
             # The second box keeps only "00" of "005", so it holds no clue; a 5 there would change every result below.
             xdotool(display, "key", "Tab")
             xdotool(display, "type", "--delay", "20", "005")
+            clues = ["8", "00"]
 
             def press(cell, button, repeat=1):
                 x, y = centre_of_cell(cell)
@@ -105,32 +109,51 @@ def main():
             press(4, 2)
             press(4, 1)
             marked = "........x#..#.x"
-            checks.equal("faces after marking", cell_faces(wait_for_faces(display, window, marked)), marked)
+            faces = cell_faces(wait_for_faces(display, window, marked))
+            assert faces == marked, f"faces after marking: {faces}"
 
             def click(x, y):
                 xdotool(display, "mousemove", "--window", window, x, y)
                 xdotool(display, "click", 1)
 
+            solved, solved_title = oracle.solve(marked, clues)
             click(184, 40)  # Go!
-            first_title = ": 2" * 8 + ": 0: 1:-1:-1: 1:-1: 0"
-            checks.equal("title after Go!", wait_for_title(display, window, "Form1"), first_title)
-            solved = wait_for_faces(display, window, "########x#..#.x")
-            solved.save(os.path.join(out_dir, "solved.png"))
-            checks.equal("faces after Go!", cell_faces(solved), "########x#..#.x")
+            shown_title = wait_for_title(display, window, "Form1")
+            assert shown_title == solved_title, f"title after Go!: {shown_title}, expected {solved_title}"
+            picture = wait_for_faces(display, window, solved)
+            picture.save(os.path.join(out_dir, "solved.png"))
+            assert cell_faces(picture) == solved, f"faces after Go!: {cell_faces(picture)}, expected {solved}"
 
+            again, again_title = oracle.solve(solved, clues)
             click(184, 40)
-            checks.equal("title after a second Go!", wait_for_title(display, window, first_title),
-                         ": 1" * 7 + ": 2: 0: 1:-1:-1: 1:-1: 0")
-            again = ".......#......."
-            checks.equal("faces after a second Go!", cell_faces(wait_for_faces(display, window, again)), again)
+            shown_title = wait_for_title(display, window, solved_title)
+            assert shown_title == again_title, f"title after a second Go!: {shown_title}, expected {again_title}"
+            faces = cell_faces(wait_for_faces(display, window, again))
+            assert faces == again, f"faces after a second Go!: {faces}, expected {again}"
 
             click(264, 40)  # Clear
-            checks.equal("faces after Clear", cell_faces(wait_for_faces(display, window, "." * CELLS)), "." * CELLS)
-            checks.equal("title after Clear", title(display, window), ": 1" * 7 + ": 2: 0: 1:-1:-1: 1:-1: 0")
+            faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
+            assert faces == "." * CELLS, f"faces after Clear: {faces}"
+            assert title(display, window) == again_title, f"title after Clear: {title(display, window)}"
 
-            checks.equal("exit status after closing the window", running.close()[0], 0)
-    return checks.report()
+            status = running.close()[0]
+            assert status == 0, f"exit status after closing the window: {status}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", help="the pbn-line to run, e.g. build/release/window/pbn-line")
+    parser.add_argument("--oracle", help="solve_line_oracle (default: the one in the program's build tree)")
+    parser.add_argument("--scratch", help="a folder for the screenshot solved.png (default: a temporary one)")
+    args = parser.parse_args()
+    oracle = Oracle(args.oracle or default_oracle(args.program))
+    if args.scratch:
+        os.makedirs(args.scratch, exist_ok=True)
+        run(args.program, oracle, args.scratch)
+    else:
+        with tempfile.TemporaryDirectory(prefix="pbn-line-end-to-end-") as folder:
+            run(args.program, oracle, folder)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

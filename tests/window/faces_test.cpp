@@ -7,6 +7,7 @@
 
 #include "block_cell.h"
 #include "cell_faces.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -66,6 +67,10 @@ bool OnlyFaceColours(const QImage& image) {
 
 class FacesTest : public QObject {
     Q_OBJECT
+
+  public:
+    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
+    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
 
   private slots:
     void bitmap_data() {

@@ -21,13 +21,15 @@ import tempfile
 import threading
 import time
 
-import xclient
-from Xlib import X, XK, display as xdisplay
-from Xlib.ext import xtest
-from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump
-from end_to_end_support import Checks, RunningProgram, centre_of_cell, with_leak_suppressions
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 
-from gi.repository import Atspi
+import xclient  # noqa: E402
+from Xlib import X, XK, display as xdisplay  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+from atspi_client import CELLS, MARK_OF_WORD, AccessibilityBus, EventLog, Window, codes, find_window, pump  # noqa: E402
+from end_to_end_support import RunningProgram, centre_of_cell, with_leak_suppressions  # noqa: E402
+
+from gi.repository import Atspi  # noqa: E402
 
 # ctest reports a test that exits with this status as skipped.
 SKIPPED = 77
@@ -322,8 +324,8 @@ def codes_in(texts):
 class Session:
     """One run: Orca, the program, the recorder and the transcript, with the steps a user takes."""
 
-    def __init__(self, checks, recorder, keyboard, transcript, version, layout):
-        self.checks, self.recorder, self.keyboard, self.transcript = checks, recorder, keyboard, transcript
+    def __init__(self, recorder, keyboard, transcript, version, layout):
+        self.recorder, self.keyboard, self.transcript = recorder, keyboard, transcript
         self.window = self.log = None
         self.commands = LAYOUTS[layout]
         self.version = ".".join(map(str, version))
@@ -350,7 +352,7 @@ class Session:
     def check_spoken(self, what, got, expected):
         """Checks something Orca should say of a change; Orca 43 says nothing of any, which is named, not failed."""
         if self.speaks_changes:
-            self.checks.equal(what, got, expected)
+            assert got == expected, f"{what}: {got!r}, expected {expected!r}"
         else:
             self.skip(what, f"Orca {self.version} speaks neither a window's name change nor an announcement")
 
@@ -404,7 +406,8 @@ class Session:
         self.wait_for_line(after)
         # A doubled click's second press comes milliseconds after the first; this leaves it ample time to arrive.
         pump(0.3)
-        self.checks.equal(what, (self.line(), log.take(self.window)[0]), (after, 1))
+        got = (self.line(), log.take(self.window)[0])
+        assert got == (after, 1), f"{what}: {got}, expected {(after, 1)}"
 
     def press_button(self, mark):
         """Presses the focused button with Space and gives what Orca said, once the press's answer has come."""
@@ -420,7 +423,7 @@ def titles_in(texts):
 
 
 def run(program, session, display, env):
-    checks, recorder, keys = session.checks, session.recorder, session.keyboard
+    recorder, keys = session.recorder, session.keyboard
 
     mark = session.step("opening the window")
     with RunningProgram(program, display, env) as running:
@@ -428,8 +431,8 @@ def run(program, session, display, env):
         texts = recorder.wait(mark, lambda t: "Clue 1" in " ".join(t))
         recorder.settle(mark)
         session.heard(mark)
-        checks.equal("the frame spoken by its title", any("Form1" in t for t in texts or []), True)
-        checks.equal("Clue 1 spoken", texts is not None, True)
+        assert any("Form1" in t for t in texts or []), "the frame spoken by its title"
+        assert texts is not None, "Clue 1 spoken"
         Atspi.init()
         session.window = window = Window(find_window(program))
         session.log = EventLog()
@@ -441,7 +444,8 @@ def run(program, session, display, env):
             pump(0.02)
         recorder.settle(mark)
         session.heard(mark)
-        checks.equal("Clue 1 after typing 10", window.clue_texts()[0], "10")
+        got = window.clue_texts()[0]
+        assert got == "10", f"Clue 1 after typing 10: {got!r}"
 
         mark = session.step("Tab to Go! and press it with Space")
         keys.press(*["Tab"] * 8)
@@ -452,19 +456,22 @@ def run(program, session, display, env):
         solved = ".....#####....."
         title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
         spoken = session.press_button(mark)
-        checks.equal("cells after Go!", session.wait_for_line(solved), solved)
+        got = session.wait_for_line(solved)
+        assert got == solved, f"cells after Go!: {got!r}"
         session.heard(mark)
         session.check_spoken("Go!'s new title spoken once", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
         mark = session.step("Go! again with Space, the title as it was")
         spoken = session.press_button(mark)
         session.heard(mark)
-        checks.equal("cells after the second Go!", session.wait_for_line(solved), solved)
+        got = session.wait_for_line(solved)
+        assert got == solved, f"cells after the second Go!: {got!r}"
         session.check_spoken("the same title spoken once again", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
         mark = session.step(f"read the title ({session.key_name('title')})")
         session.review("title")
-        checks.equal("the 15 codes spoken", codes_in(session.heard(mark)), title)
+        got = codes_in(session.heard(mark))
+        assert got == title, f"the 15 codes spoken: {got!r}"
 
         def review_line(what):
             """Enters flat review afresh and reads the line of the clues and cells; gives the marks heard."""
@@ -478,11 +485,12 @@ def run(program, session, display, env):
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
 
-        checks.equal("cells spoken in flat review", review_line("flat review of the line"), solved)
+        got = review_line("flat review of the line")
+        assert got == solved, f"cells spoken in flat review: {got!r}"
 
         for number, key, word, mark_char in [(1, "left click", "paints", "#"), (2, "right click", "crosses", "x")]:
             mark = session.step(f"{session.key_name(key)} ({key}) on reviewed cell {number}")
-            checks.equal(f"flat review reached cell {number}", session.review_to_cell(number), True)
+            assert session.review_to_cell(number), f"flat review reached cell {number}"
             clicked = recorder.mark()
             session.marked_once(f"{session.key_name(key)} {word} cell {number} once", number, mark_char,
                                 lambda: session.review(key))
@@ -497,11 +505,12 @@ def run(program, session, display, env):
         session.review("previous item")
         spoken = session.review("current line")
         session.heard(mark)
-        checks.equal("the line read in flat review names every cell", sorted(cells_in(spoken or [])),
-                     list(range(1, CELLS + 1)))
+        got = sorted(cells_in(spoken or []))
+        assert got == list(range(1, CELLS + 1)), f"the line read in flat review names every cell: {got!r}"
 
         line = session.line()
-        checks.equal("cells spoken after marking", review_line("flat review again"), line)
+        got = review_line("flat review again")
+        assert got == line, f"cells spoken after marking: {got!r}"
 
         # Two presses a few milliseconds apart, as Orca's doubled click arrives, whichever way Orca's timing goes.
         for number, button, mark_char in [(4, 1, "#"), (5, 3, "x")]:
@@ -525,16 +534,21 @@ def run(program, session, display, env):
         mark = recorder.mark()
         spoken = session.press_button(mark)
         session.heard(mark)
-        checks.equal("cells after Clear", session.wait_for_line("." * CELLS), "." * CELLS)
-        checks.equal("clues after Clear", window.clue_texts(), ["0"] * 8)
+        got = session.wait_for_line("." * CELLS)
+        assert got == "." * CELLS, f"cells after Clear: {got!r}"
+        got = window.clue_texts()
+        assert got == ["0"] * 8, f"clues after Clear: {got!r}"
         session.check_spoken("Clear spoken", any("every cell blank" in text for text in spoken), True)
 
         mark = session.step(f"read the title after Clear ({session.key_name('title')}): the last Go!'s codes")
         session.review("title")
-        checks.equal("the title's codes after Clear", codes_in(session.heard(mark)), title)
-        checks.equal("cells spoken in flat review after Clear", review_line("flat review after Clear"), "." * CELLS)
+        got = codes_in(session.heard(mark))
+        assert got == title, f"the title's codes after Clear: {got!r}"
+        got = review_line("flat review after Clear")
+        assert got == "." * CELLS, f"cells spoken in flat review after Clear: {got!r}"
 
-        checks.equal("exit status after closing the window", running.close()[0], 0)
+        got = running.close()[0]
+        assert got == 0, f"exit status after closing the window: {got!r}"
 
 
 def main():
@@ -554,7 +568,6 @@ def main():
         if not wait_for_orca_alone(lock):
             print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
             return SKIPPED
-    checks = Checks()
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
             xclient.XServer() as server, AccessibilityBus(server.display) as bus, \
@@ -581,7 +594,7 @@ def main():
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
         keyboard = Keyboard(server.display, LAYOUTS[layout]["modifier"])
         keyboard.focus_root()
-        session = Session(checks, recorder, keyboard, transcript, version, layout)
+        session = Session(recorder, keyboard, transcript, version, layout)
         mark = session.step("starting Orca")
         # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
@@ -590,11 +603,10 @@ def main():
             session.heard(mark)
             if started is None:
                 print(orca.output())
-                checks.equal("Orca spoke at start", False, True)
-                return checks.report()
+                raise AssertionError("Orca spoke nothing at start")
             run(program, session, server.display, with_leak_suppressions(env))
         keyboard.close()
-    return checks.report()
+    return 0
 
 
 if __name__ == "__main__":

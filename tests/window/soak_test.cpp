@@ -68,6 +68,10 @@ CellMark Pressed(CellMark now, Qt::MouseButton button) {
 class SoakTest : public QObject {
     Q_OBJECT
 
+  public:
+    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
+    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
+
   private:
     std::unique_ptr<PuzzleWindow> window_;
     Controls ui_;

@@ -2,21 +2,25 @@
 """Runs the real pbn-line under Xvfb in German and in English, opens a clue box's context menu with the right mouse
 button and reads its entries through AT-SPI: Qt's own texts follow the user's language, the window's own do not.
 
-Usage: translation_end_to_end.py PROGRAM SCRATCH. The German locale is compiled into SCRATCH with localedef, so the test
-needs no locale generated on the machine.
+The German locale is compiled into the scratch folder with localedef, so the test needs no locale generated on the
+machine.
 """
+import argparse
 import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 import time
 
-from atspi_client import AccessibilityBus, Window, applications, children, find_window, pump
-from xclient import xdotool
-from end_to_end_support import Checks, RunningProgram, program_lines, with_leak_suppressions
-import xclient
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 
-from gi.repository import Atspi
+from atspi_client import AccessibilityBus, Window, applications, children, find_window, pump  # noqa: E402
+from xclient import xdotool  # noqa: E402
+from end_to_end_support import RunningProgram, program_lines, with_leak_suppressions  # noqa: E402
+import xclient  # noqa: E402
+
+from gi.repository import Atspi  # noqa: E402
 
 # The context menu of a clue box in each language, as Qt's translations give it, each entry with its shortcut after a
 # tab, without the separators.
@@ -70,7 +74,7 @@ def wait_until_gone(program, timeout=20):
         pump(0.1)
 
 
-def run(program, display, env, language, checks):
+def run(program, display, env, language):
     with RunningProgram(program, display, env, stderr=subprocess.PIPE, text=True) as running:
         window = Window(find_window(program))
         box = window.clues[0]
@@ -78,26 +82,28 @@ def run(program, display, env, language, checks):
         xdotool(display, "mousemove", extents.x + extents.width // 2, extents.y + extents.height // 2)
         menus = MenuWatcher()
         xdotool(display, "click", 3)
-        checks.equal(f"{language}: context menu of Clue 1", menus.entries(), MENUS[language])
+        entries = menus.entries()
+        assert entries == MENUS[language], f"{language}: context menu of Clue 1: {entries}"
         xdotool(display, "key", "Escape")
 
-        checks.equal(f"{language}: title", window.title(), "Form1")
-        checks.equal(f"{language}: buttons", [window.go.get_name(), window.clear.get_name()], ["Go!", "Clear"])
-        checks.equal(f"{language}: clue boxes", [b.get_name() for b in window.clues],
-                     [f"Clue {n}" for n in range(1, 9)])
-        checks.equal(f"{language}: clue texts", window.clue_texts(), ["0"] * 8)
+        assert window.title() == "Form1", f"{language}: title {window.title()}"
+        buttons = [window.go.get_name(), window.clear.get_name()]
+        assert buttons == ["Go!", "Clear"], f"{language}: buttons {buttons}"
+        boxes = [b.get_name() for b in window.clues]
+        assert boxes == [f"Clue {n}" for n in range(1, 9)], f"{language}: clue boxes {boxes}"
+        assert window.clue_texts() == ["0"] * 8, f"{language}: clue texts {window.clue_texts()}"
         status, errors = running.close()
-        checks.equal(f"{language}: exit status and standard error", (status, program_lines(errors)), (0, []))
+        ending = (status, program_lines(errors))
+        assert ending == (0, []), f"{language}: exit status and standard error {ending}"
+        print(f"ok {language}")
     wait_until_gone(program)
 
 
-def main():
-    program, scratch = sys.argv[1], pathlib.Path(sys.argv[2])
+def run_both(program, scratch):
     locales = compile_locale(scratch / "locales")
     # Qt warns on standard error when the user's runtime folder is missing; a session has one, private to the user.
     runtime = scratch / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
-    checks = Checks()
     with xclient.XServer() as server, AccessibilityBus(server.display) as bus:
         os.environ.update(DISPLAY=server.display, DBUS_SESSION_BUS_ADDRESS=bus.address)
         Atspi.init()
@@ -106,9 +112,22 @@ def main():
             for name in [n for n in env if n.startswith("LC_") or n == "LANGUAGE"]:
                 del env[name]
             env.update(LANG=language, LOCPATH=str(locales), XDG_RUNTIME_DIR=str(runtime))
-            run(program, server.display, env, language, checks)
-    return checks.report()
+            run(program, server.display, env, language)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", help="the pbn-line to run, e.g. build/release/window/pbn-line")
+    parser.add_argument("--scratch", help="a folder for the locale and the runtime folder (default: a temporary one)")
+    args = parser.parse_args()
+    if args.scratch:
+        scratch = pathlib.Path(args.scratch).resolve()
+        scratch.mkdir(parents=True, exist_ok=True)
+        run_both(args.program, scratch)
+    else:
+        with tempfile.TemporaryDirectory(prefix="pbn-line-translation-") as folder:
+            run_both(args.program, pathlib.Path(folder))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -1,5 +1,9 @@
 // Widget tests of the puzzle window: layout, start-up, clue boxes, focus, cell marking and the Go! and Clear commands.
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -48,6 +52,10 @@ int InkLeft(QLineEdit& box) {
 
 class WindowTest : public QObject {
     Q_OBJECT
+
+  public:
+    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
+    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
 
   private:
     std::unique_ptr<PuzzleWindow> window_;
@@ -328,40 +336,45 @@ class WindowTest : public QObject {
         QCOMPARE(FaceLine(ui_), TagLine(ui_));
     }
 
+    // Each line of the table that the window's tests share, through the window: the clue texts set, the marks
+    // pressed, then after each Go! press the cells and the title are what the solver makes of them.
     void go_data() {
         QTest::addColumn<QStringList>("clues");
         QTest::addColumn<QString>("marks");
-        QTest::addColumn<int>("goPresses");
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("title");
-        // clang-format off
-        QTest::newRow("nothing to solve") << QStringList{} << "" << 1 << Repeat(".", 15) << Repeat(":-1", 15);
-        QTest::newRow("clue 10") << QStringList{"10"} << "" << 1 << ".....#####....." << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
-        QTest::newRow("clue 10 twice") << QStringList{"10"} << "" << 2 << ".....#####....." << Repeat(":-1", 5) + Repeat(": 2", 5) + Repeat(":-1", 5);
-        QTest::newRow("painted cell without clues") << QStringList{} << "....#" << 1 << Repeat(".", 15) << Repeat(":-1", 4) + ": 1" + Repeat(":-1", 10);
-        QTest::newRow("cross kept, paint kept") << QStringList{"8"} << "........x#" << 1 << "########x#....." << Repeat(": 2", 8) + ": 0: 1" + Repeat(":-1", 5);
-        QTest::newRow("second press clears") << QStringList{"8"} << "........x#" << 2 << ".......#......." << Repeat(": 1", 7) + ": 2: 0: 1" + Repeat(":-1", 5);
-        QTest::newRow("clue not a number counts 0") << QStringList{"ab", "15"} << "" << 1 << Repeat("#", 15) << Repeat(": 3", 15);
-        QTest::newRow("blank around the digit") << QStringList{" 7", "7 "} << "" << 1 << "#######.#######" << Repeat(": 2", 7) + ":-1" + Repeat(": 3", 7);
-        QTest::newRow("crossed cell stays") << QStringList{"3", "1"} << ".x" << 1 << ".x............." << ":-1: 0" + Repeat(":-1", 13);
-        QTest::newRow("all eight slots") << QStringList(8, "1") << "" << 1 << "#.#.#.#.#.#.#.#" << ": 2:-1: 3:-1: 4:-1: 5:-1: 6:-1: 7:-1: 8:-1: 9";
-        QTest::newRow("too many clues") << QStringList{"8", "8"} << "x" << 1 << Repeat(".", 15) << ": 0" + Repeat(":-1", 14);
-        // clang-format on
+        QTest::addColumn<int>("presses");
+        QFile table(QStringLiteral(WINDOW_LINES));
+        QVERIFY2(table.open(QIODevice::ReadOnly), qPrintable(table.fileName()));
+        const QJsonArray lines = QJsonDocument::fromJson(table.readAll()).object()[QStringLiteral("lines")].toArray();
+        QVERIFY(!lines.isEmpty());
+        for (const auto& line : lines) {
+            const QJsonObject row = line.toObject();
+            QStringList clues;
+            for (const auto& clue : row[QStringLiteral("clues")].toArray()) clues << clue.toString();
+            QTest::newRow(qPrintable(row[QStringLiteral("name")].toString()))
+                << clues << row[QStringLiteral("marks")].toString() << row[QStringLiteral("presses")].toInt();
+        }
     }
 
     void go() {
         QFETCH(QStringList, clues);
         QFETCH(QString, marks);
-        QFETCH(int, goPresses);
-        QFETCH(QString, line);
-        QFETCH(QString, title);
+        QFETCH(int, presses);
         SetClues(ui_, clues);
         PressLine(ui_, marks);
         const QStringList cluesBefore = ClueTexts(ui_);
-        for (int press = 0; press < goPresses; ++press) QTest::mouseClick(ui_.go, Qt::LeftButton);
-        QCOMPARE(TagLine(ui_), line);
-        QCOMPARE(FaceLine(ui_), line);
-        QCOMPARE(window_->windowTitle(), title);
+        QCOMPARE(cluesBefore.mid(0, clues.size()), clues);
+        QCOMPARE(TagLine(ui_), marks.leftJustified(Cells, '.'));
+        LineSolver::LineMarks line = LineText::MarksFrom(marks.leftJustified(Cells, '.').toStdString());
+        LineSolver::ClueValues values{};
+        for (int n = 0; n < clues.size(); ++n) values[n] = LineSolver::ParseClueText(clues[n].toStdString());
+        for (int press = 1; press <= presses; ++press) {
+            const LineSolver::SolveResult expected = LineSolver::SolveLine(line, values);
+            QTest::mouseClick(ui_.go, Qt::LeftButton);
+            QCOMPARE(TagLine(ui_), LineOf(expected.marks));
+            QCOMPARE(FaceLine(ui_), LineOf(expected.marks));
+            QCOMPARE(window_->windowTitle(), QString::fromStdString(expected.title));
+            line = expected.marks;
+        }
         QCOMPARE(ClueTexts(ui_), cluesBefore);
     }
 
