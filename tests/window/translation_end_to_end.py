@@ -29,8 +29,10 @@ CLUE_WIDTH = 22
 MENUS = {
     "de_DE.UTF-8": ["Rückgängig\tStrg+Z", "Wiederherstellen\tStrg+Umschalt+Z", "Ausschneiden\tStrg+X",
                     "Kopieren\tStrg+C", "Einfügen\tStrg+V", "Löschen", "Alles auswählen\tStrg+A"],
-    # Qt sets each shortcut's key names apart from the Hebrew with a left-to-right embedding mark (U+202A).
-    "he_IL.UTF-8": ["\u05d1\u05d8\u05dc\tCtrl+\u202aZ", "\u05d1\u05e6\u05e2 \u05e9\u05d5\u05d1\tCtrl+\u202aShift+\u202aZ",
+    # Undo, Redo, Cut, Copy, Paste, Delete and Select All; Qt sets each shortcut's keys apart from the Hebrew with a
+    # left-to-right embedding mark (U+202A).
+    "he_IL.UTF-8": ["\u05d1\u05d8\u05dc\tCtrl+\u202aZ",
+                    "\u05d1\u05e6\u05e2 \u05e9\u05d5\u05d1\tCtrl+\u202aShift+\u202aZ",
                     "\u05d2\u05d6\u05d5\u05e8\tCtrl+\u202aX", "\u05d4\u05e2\u05ea\u05e7\tCtrl+\u202aC",
                     "\u05d4\u05d3\u05d1\u05e7\tCtrl+\u202aV", "\u05de\u05d7\u05e7",
                     "\u05d1\u05d7\u05e8 \u05d4\u05db\u05dc\tCtrl+\u202aA"],

@@ -27,6 +27,7 @@ from gi.repository import Atspi
 #   [20:40:26.231328] {Default Queue}  -> xdg_toplevel#16.set_title("Form1")
 REQUEST = re.compile(r"^\[[0-9.: ]+\] (?:\{[^}]*\} )? *-> (\w+)[@#]\d+\.(\w+)\((.*)\)$")
 LOST_COMPOSITOR = "The Wayland connection broke. Did the Wayland compositor die?"
+MISSING_WAYLAND = 'qt.qpa.plugin: Could not find the Qt platform plugin "wayland" in ""'
 
 
 class Weston:
@@ -200,8 +201,9 @@ def session_start(program, scratch, bus, checks):
 
 
 def fallback_start(program, xcb_plugin, scratch, bus, checks):
-    """On a Wayland session without Qt's Wayland platform, pbn-line opens its window on X and prints nothing: a copy of
-    the program whose qt.conf points Qt at a plugin folder that holds only the X platform."""
+    """On a Wayland session without Qt's Wayland platform, pbn-line opens its window on X and prints only Qt's notice
+    that the Wayland platform is missing: a copy of the program whose qt.conf points Qt at a plugin folder that holds
+    only the X platform."""
     copy = scratch / "fallback"
     shutil.rmtree(copy, ignore_errors=True)
     (copy / "plugins" / "platforms").mkdir(parents=True)
@@ -216,7 +218,7 @@ def fallback_start(program, xcb_plugin, scratch, bus, checks):
         with RunningProgram(str(copy / "pbn-line"), server.display, env, stderr=subprocess.PIPE, text=True) as running:
             status, errors = running.close()
     checks.equal("a Wayland session without the Wayland platform: the window on X, exit status and standard error",
-                 (status, program_lines(errors)), (0, []))
+                 (status, program_lines(errors)), (0, [MISSING_WAYLAND]))
 
 
 def main():
