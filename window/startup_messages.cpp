@@ -28,29 +28,25 @@ QString WaylandDisplay() {
     return QStringLiteral("Wayland display \"%1\"").arg(qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0"));
 }
 
-void Note(const QString& display) {
-    if (!unanswered.isEmpty()) unanswered += QStringLiteral(" or ");
-    unanswered += display;
-}
-
 void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     constexpr QStringView noX = u"could not connect to display ";
     constexpr QStringView noLibrary = u" cannot load: ";
+    QString display;
     if (type == QtDebugMsg && qstrcmp(context.category, "qt.core.library") == 0) {
         if (const qsizetype at = text.indexOf(noLibrary); at >= 0) whyNotLoaded = text.mid(at + noLibrary.size());
         if (!libraryDebugAsked) return;
     } else if (text.startsWith(noX)) {
-        const QString name = text.mid(noX.size());
-        Note(name.isEmpty() ? QStringLiteral("display (DISPLAY is not set)")
-                            : QStringLiteral("display \"%1\"").arg(name));
+        display = text.size() == noX.size() ? QStringLiteral("display (DISPLAY is not set)")
+                                            : QStringLiteral("display \"%1\"").arg(text.mid(noX.size()));
     } else if (text.startsWith(u"Failed to create wl_display")) {
-        Note(WaylandDisplay());
+        display = WaylandDisplay();
     } else if (text.startsWith(u"The Wayland connection")) {
-        // Qt ends the program right after this, with a status of its own and before the line below could follow.
+        // Qt ends the program right after saying this, with a status of its own, before any closing line could follow.
         printMessage(type, context, text);
         Say(QStringLiteral("cannot start on ") + WaylandDisplay());
         std::_Exit(EXIT_FAILURE);
     }
+    if (!display.isEmpty()) unanswered += (unanswered.isEmpty() ? QString() : QStringLiteral(" or ")) + display;
     if (type != QtFatalMsg) {
         printMessage(type, context, text);
         return;

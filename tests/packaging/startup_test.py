@@ -13,7 +13,7 @@ import threading
 import time
 
 import xclient
-from end_to_end_support import RunningProgram, with_leak_suppressions
+from end_to_end_support import RunningProgram, SessionBus, with_leak_suppressions
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64)
 LOGGER_LINES = 50000
@@ -121,11 +121,11 @@ def preloading(program, library):
 
 
 def on_x(program, scratch, changes, ready=lambda errors: True):
-    """Runs the program on Xvfb with standard error in a file, closes the window once ready(what was written so far)
-    or after a minute, and gives the exit status and standard error."""
+    """Runs the program on Xvfb with a private session bus and standard error in a file, closes the window once
+    ready(what was written so far) or after a minute, and gives the exit status and standard error."""
     errors_path = scratch / "stderr.txt"
-    with xclient.XServer() as server, open(errors_path, "w") as errors:
-        env = environment(**dict(server.environment(), **changes))
+    with xclient.XServer() as server, SessionBus() as bus, open(errors_path, "w") as errors:
+        env = environment(**bus.environment(dict(server.environment(), **changes)))
         with RunningProgram(program, server.display, env, cwd=scratch, stderr=errors) as running:
             deadline = time.monotonic() + 60
             while not ready(errors_path.read_text()) and time.monotonic() < deadline:
