@@ -2,8 +2,11 @@
 // fails ends with one line of pbn-line's own, naming the displays that did not answer or Qt's reason.
 #include "startup_messages.h"
 
+#include <unistd.h>
+
 #include <QLoggingCategory>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,9 +22,19 @@ bool libraryDebugAsked = false;
 thread_local QString unanswered;
 thread_local QString whyNotLoaded;
 
-void Say(const QString& line) {
+// Whether a thread has begun to end the program, so that a second one, as when Qt's reading thread and its main
+// thread both find the Wayland connection gone, waits for that to finish and says nothing after its closing line.
+std::atomic_flag ending;
+
+void WaitIfEnding() {
+    if (ending.test_and_set())
+        for (;;) pause();
+}
+
+[[noreturn]] void End(const QString& line) {
     std::fprintf(stderr, "pbn-line: %s\n", qPrintable(line));
     std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 QString WaylandDisplay() {
@@ -42,9 +55,9 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         display = WaylandDisplay();
     } else if (text.startsWith(u"The Wayland connection")) {
         // Qt ends the program right after saying this, with a status of its own, before any closing line could follow.
+        WaitIfEnding();
         printMessage(type, context, text);
-        Say(QStringLiteral("cannot start on ") + WaylandDisplay());
-        std::_Exit(EXIT_FAILURE);
+        End(QStringLiteral("cannot start on ") + WaylandDisplay());
     }
     if (!display.isEmpty()) unanswered += (unanswered.isEmpty() ? QString() : QStringLiteral(" or ")) + display;
     if (type != QtFatalMsg) {
@@ -52,10 +65,10 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         return;
     }
     // In place of Qt's several lines and an abort that dumps a core.
-    Say(!unanswered.isEmpty()     ? QStringLiteral("cannot open ") + unanswered
+    WaitIfEnding();
+    End(!unanswered.isEmpty()     ? QStringLiteral("cannot open ") + unanswered
         : !whyNotLoaded.isEmpty() ? QStringLiteral("cannot start: ") + whyNotLoaded
                                   : QStringLiteral("cannot start: ") + text.simplified());
-    std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
