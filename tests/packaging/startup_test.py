@@ -83,6 +83,7 @@ def check_failures(program, scratch):
     (broken / "libxcb-icccm.so.4").write_bytes(b"")
     no_wayland = {"WAYLAND_DISPLAY": "pbn-line-none", "XDG_RUNTIME_DIR": str(runtime)}
     on_broken_xcb = {"DISPLAY": display, "LD_LIBRARY_PATH": str(broken)}
+    broken_library = re.escape(str(broken / "libxcb-icccm.so.4"))
     no_xcb, no_plugin = 'Could not load the Qt platform plugin "xcb"', "no Qt platform plugin could be initialized"
     # What the environment and command line change, a pattern for pbn-line's last line, and what Qt must have said.
     cases = [
@@ -97,8 +98,8 @@ def check_failures(program, scratch):
          f'cannot open Wayland display "pbn-line-none" or display "{display}"',
          ["Failed to create wl_display", f"display {display}"]),
         ({"QT_QPA_PLATFORM": "bogus"}, (), f"cannot start: .*{no_plugin}.*", ['platform plugin "bogus"']),
-        (on_broken_xcb, (), f"cannot start: Cannot load library .*{broken}/libxcb-icccm.so.4.*", [no_xcb]),
-        (dict(on_broken_xcb, QT_DEBUG_PLUGINS="1"), (), f"cannot start: Cannot load library .*{broken}/libxcb-icccm.*",
+        (on_broken_xcb, (), f"cannot start: Cannot load library .*{broken_library}.*", [no_xcb]),
+        (dict(on_broken_xcb, QT_DEBUG_PLUGINS="1"), (), f"cannot start: Cannot load library .*{broken_library}.*",
          ["qt.core.plugin.factoryloader: ", "qt.core.library: ", "libxcb-icccm.so.4: file too short", no_xcb]),
         (dict(no_wayland, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="pbn-line-hang-up"), (),
          'cannot start on Wayland display "pbn-line-hang-up"', [LOST_COMPOSITOR]),
