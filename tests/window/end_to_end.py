@@ -106,6 +106,18 @@ def main():
             marked = "........x#..#.x"
             checks.equal("faces after marking", cell_faces(wait_for_faces(display, window, marked)), marked)
 
+            # Two quick presses a few pixels apart across the border of cells 4 and 5, which Qt takes for a double
+            # click: both cells count, painted by the first pair and blanked by the second.
+            border = FIRST_CELL_LEFT + CELL_SIDE * 5
+            across = ["mousemove", "--window", window, border - 2, 9, "click", 1,
+                      "mousemove", "--window", window, border + 1, 9, "click", 1]
+            xdotool(display, *across)
+            both = "....##..x#..#.x"
+            checks.equal("faces after quick presses across a border", cell_faces(wait_for_faces(display, window, both)),
+                         both)
+            xdotool(display, *across)
+            checks.equal("faces after those presses again", cell_faces(wait_for_faces(display, window, marked)), marked)
+
             def click(x, y):
                 xdotool(display, "mousemove", "--window", window, x, y)
                 xdotool(display, "click", 1)
