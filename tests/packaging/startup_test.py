@@ -85,7 +85,8 @@ def check_failures(program, scratch):
     on_broken_xcb = {"DISPLAY": display, "LD_LIBRARY_PATH": str(broken)}
     broken_library = re.escape(str(broken / "libxcb-icccm.so.4"))
     no_xcb, no_plugin = 'Could not load the Qt platform plugin "xcb"', "no Qt platform plugin could be initialized"
-    # What the environment and command line change, a pattern for pbn-line's last line, and what Qt must have said.
+    # What the environment and command line change, a pattern for pbn-line's last line, and patterns for what Qt must
+    # have said.
     cases = [
         ({}, (), r"cannot open display \(DISPLAY is not set\)", ["could not connect to display", no_xcb]),
         ({"DISPLAY": display}, (), f'cannot open display "{display}"', [f"display {display}", no_xcb]),
@@ -101,17 +102,19 @@ def check_failures(program, scratch):
         (on_broken_xcb, (), f"cannot start: Cannot load library .*{broken_library}.*", [no_xcb]),
         (dict(on_broken_xcb, QT_DEBUG_PLUGINS="1"), (), f"cannot start: Cannot load library .*{broken_library}.*",
          ["qt.core.plugin.factoryloader: ", "qt.core.library: ", "libxcb-icccm.so.4: file too short", no_xcb]),
+        # Qt 6.4 finds the connection gone and says so; Qt 6.8 finds no shell there and cannot load the platform.
         (dict(no_wayland, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="pbn-line-hang-up"), (),
-         'cannot start on Wayland display "pbn-line-hang-up"', [LOST_COMPOSITOR]),
+         f'cannot start on Wayland display "pbn-line-hang-up"|cannot start: .*{no_plugin}.*',
+         [f'{re.escape(LOST_COMPOSITOR)}|Could not load the Qt platform plugin "wayland"']),
     ]
     with HangingUpCompositor(runtime, "pbn-line-hang-up"):
         for changes, arguments, last, said in cases:
             lines = start(program, scratch, changes, arguments).splitlines()
             what = f"{changes} {arguments}: stderr was:\n" + "\n".join(lines)
-            assert re.fullmatch("pbn-line: " + last, lines[-1]), what
+            assert re.fullmatch(f"pbn-line: (?:{last})", lines[-1]), what
             assert [line for line in lines if line.startswith("pbn-line: ")] == lines[-1:], what
             for words in said:
-                assert any(words in line for line in lines), f"no {words!r}; {what}"
+                assert any(re.search(words, line) for line in lines), f"no {words!r}; {what}"
 
 
 def preloading(program, library):
