@@ -12,16 +12,17 @@
 #include "startup_messages.h"
 
 int main(int argc, char* argv[]) {
-    HoldStartupMessages(argc, argv);
+    WatchStartup();
     QApplication app(argc, argv);
-    ReleaseStartupMessages();
 
     // Qt's own texts, such as the clue boxes' context menu, in the user's language where Qt's translations are
-    // installed; the window's own texts are not translated.
+    // installed; the window's own texts are not translated, so it stays left to right in every language, where a
+    // right-to-left catalogue would mirror it and show "!Go".
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 
     // The icon drawn for the menus, compiled in at the sizes window/CMakeLists.txt lists, and the desktop entry's name,
     // so task bars match the two.
@@ -34,5 +35,6 @@ int main(int argc, char* argv[]) {
 
     PuzzleWindow window;
     window.show();
+    StartupDone();
     return QApplication::exec();
 }

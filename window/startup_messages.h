@@ -1,8 +1,9 @@
-// Holds what Qt says while the application starts, so that a start that fails says why.
+// Watches the application's start: Qt's messages pass as Qt prints them, and a start that fails ends in one line.
 #pragma once
 
-// Holds Qt's messages until ReleaseStartupMessages; if Qt cannot start meanwhile, prints why and exits with status 1.
-void HoldStartupMessages(int argc, char* argv[]);
+// Until StartupDone, ends a start that Qt cannot complete, or whose Wayland compositor hangs up, with one line saying
+// why and exit status 1, in place of Qt's abort or Qt's own exit.
+void WatchStartup();
 
-// Prints the held messages that matter once the application has started, and lets Qt's messages through again.
-void ReleaseStartupMessages();
+// The window is shown: Qt's messages and failures are Qt's own again.
+void StartupDone();

@@ -15,6 +15,8 @@ from end_to_end_support import program_lines
 #   [20:40:26.231328] {Default Queue}  -> xdg_toplevel#16.set_title("Form1")
 REQUEST = re.compile(r"^\[[0-9.: ]+\] (?:\{[^}]*\} )? *-> (\w+)[@#]\d+\.(\w+)\((.*)\)$")
 LOST_COMPOSITOR = "The Wayland connection broke. Did the Wayland compositor die?"
+# What Qt says on a Wayland session when its Wayland platform is not installed.
+MISSING_WAYLAND = 'qt.qpa.plugin: Could not find the Qt platform plugin "wayland" in ""'
 
 
 class Weston:

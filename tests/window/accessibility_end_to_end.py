@@ -184,8 +184,9 @@ def session_start(program, scratch, bus):
 
 
 def fallback_start(program, xcb_plugin, scratch, bus):
-    """On a Wayland session without Qt's Wayland platform, pbn-line opens its window on X and prints nothing: a copy of
-    the program whose qt.conf points Qt at a plugin folder that holds only the X platform."""
+    """On a Wayland session without Qt's Wayland platform, pbn-line opens its window on X and prints only Qt's notice
+    that the Wayland platform is missing: a copy of the program whose qt.conf points Qt at a plugin folder that holds
+    only the X platform."""
     copy = scratch / "fallback"
     shutil.rmtree(copy, ignore_errors=True)
     (copy / "plugins" / "platforms").mkdir(parents=True)
@@ -200,7 +201,8 @@ def fallback_start(program, xcb_plugin, scratch, bus):
         with RunningProgram(str(copy / "pbn-line"), server.display, env, stderr=subprocess.PIPE, text=True) as running:
             status, errors = running.close()
     ending = (status, program_lines(errors))
-    assert ending == (0, []), f"a Wayland session without the Wayland platform: exit status and errors {ending}"
+    assert ending == (0, [weston.MISSING_WAYLAND]), \
+        f"a Wayland session without the Wayland platform: exit status and errors {ending}"
 
 
 def main():

@@ -48,6 +48,7 @@ def cell_faces(picture):
     line = ""
     for i in range(CELLS):
         left = FIRST_CELL_LEFT + CELL_SIDE * i
+
         def at(x, y):
             return picture.getpixel((left + x, y))
         grid = all(at(CELL_SIDE - 1, y) == BLACK and at(y, CELL_SIDE - 1) == BLACK for y in range(CELL_SIDE))
@@ -111,6 +112,19 @@ def run(program, oracle, out_dir):
             marked = "........x#..#.x"
             faces = cell_faces(wait_for_faces(display, window, marked))
             assert faces == marked, f"faces after marking: {faces}"
+
+            # Two quick presses a few pixels apart across the border of cells 4 and 5, which Qt takes for a double
+            # click: both cells count, painted by the first pair and blanked by the second.
+            border = FIRST_CELL_LEFT + CELL_SIDE * 5
+            across = ["mousemove", "--window", window, border - 2, 9, "click", 1,
+                      "mousemove", "--window", window, border + 1, 9, "click", 1]
+            xdotool(display, *across)
+            both = "....##..x#..#.x"
+            faces = cell_faces(wait_for_faces(display, window, both))
+            assert faces == both, f"faces after quick presses across a border: {faces}"
+            xdotool(display, *across)
+            faces = cell_faces(wait_for_faces(display, window, marked))
+            assert faces == marked, f"faces after those presses again: {faces}"
 
             def click(x, y):
                 xdotool(display, "mousemove", "--window", window, x, y)

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 
@@ -22,17 +23,40 @@ namespace {
 constexpr int Cells = 15;
 constexpr int Clues = 8;
 
-// Counts the double-click events a widget receives.
+// Counts the double-click events that widgets receive, those of one widget or, installed on the application, all.
 class DoubleClickCounter : public QObject {
   public:
     int count = 0;
 
   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick) ++count;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick && receiver->isWidgetType()) ++count;
         return false;
     }
 };
+
+// Clicks at window points in quick succession, as the platform reports them, so that Qt makes a press into a double
+// click by its time and distance from the press before, whichever control took that one. Each word is a button
+// (L, R) and an x on the top row; "-" waits out the double-click interval.
+void QuickClicks(QWindow* window, const QString& clicks) {
+    constexpr int y = 9;
+    constexpr int apart = 40;
+    for (const QString& click : clicks.split(u' ')) {
+        if (click == u"-") {
+            QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + apart;
+            continue;
+        }
+        const Qt::MouseButton button = click[0] == u'L' ? Qt::LeftButton : Qt::RightButton;
+        const QPointF at(click.mid(1).toInt(), y);
+        const QPointF global = window->mapToGlobal(at);
+        qt_handleMouseEvent(window, at, global, button, button, QEvent::MouseButtonPress, {},
+                            QTest::lastMouseTimestamp += apart);
+        qt_handleMouseEvent(window, at, global, {}, button, QEvent::MouseButtonRelease, {},
+                            QTest::lastMouseTimestamp += apart);
+    }
+    QApplication::processEvents();
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
 
 QString Repeat(const QString& entry, int times) {
     return entry.repeated(times);
@@ -334,6 +358,37 @@ class WindowTest : public QObject {
         QCOMPARE(counter.count, 1);
         QCOMPARE(ui_.block[0]->tag(), tag);
         QCOMPARE(FaceLine(ui_), TagLine(ui_));
+    }
+
+    // Qt pairs presses into a double click by time and distance alone; only a second press on the same cell with the
+    // same button is left out, so a press that lands on the neighbour across a border always counts.
+    void quickPresses_data() {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<int>("doubleClicks");
+        QTest::addColumn<QString>("line");
+        // Cell 4 spans x = 256 to 274, cell 5 from 275; the last clue box ends at x = 175 and cell 0 starts at 180.
+        // clang-format off
+        QTest::newRow("left on cell 4, then on cell 5") << "L273 L276" << 1 << "....##.........";
+        QTest::newRow("right on cell 4, then on cell 5") << "R273 R276" << 1 << "....xx.........";
+        QTest::newRow("last clue box, then cell 0") << "L175 L180" << 1 << "#..............";
+        QTest::newRow("cell 0, later the last clue box, then cell 0") << "L181 - L175 L180" << 1 << "...............";
+        QTest::newRow("double click on cell 4") << "L265 L265" << 1 << "....#..........";
+        QTest::newRow("triple click on cell 4") << "L265 L265 L265" << 1 << "...............";
+        QTest::newRow("left then right on cell 4") << "L265 R265" << 0 << "....x..........";
+        // clang-format on
+    }
+
+    void quickPresses() {
+        QFETCH(QString, clicks);
+        QFETCH(int, doubleClicks);
+        QFETCH(QString, line);
+        QVERIFY(ShowActive(*window_));
+        DoubleClickCounter counter;
+        qApp->installEventFilter(&counter);
+        QuickClicks(window_->windowHandle(), clicks);
+        QCOMPARE(counter.count, doubleClicks);
+        QCOMPARE(TagLine(ui_), line);
+        QCOMPARE(FaceLine(ui_), line);
     }
 
     // Each line of the table that the window's tests share, through the window: the clue texts set, the marks
