@@ -126,7 +126,7 @@ def main():
     for path, mode in listing.items():
         assert mode.startswith("-") or mode == "drwxr-xr-x", f"{path} is {mode} though built with umask 077"
 
-    check_lintian(changes, root)
+    check_lintian(changes, root, source)
     check_hardening(root / "usr" / layout.BINARY)
     check_releases(root, version)
     check_found_when_installed(root, scratch)
@@ -134,18 +134,40 @@ def main():
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
 
 
-def check_lintian(changes, root):
-    """lintian on the source and binary packages, pedantic tags included, finds nothing to say: every tag is fixed or
-    overridden with a reason. lintian 2.122 and later report any finding of appstreamcli validate-tree as one tag;
-    that tag is accepted only where the same validation of the unpacked package finds nothing but the accepted
-    findings."""
-    result = layout.run("lintian", "--info", "--display-info", "--pedantic", changes)
-    tags = [line for line in result.stdout.splitlines() if line.strip() and not line.startswith("N:")]
-    if tags == ['W: pbn-line: appstream-metadata-validation-failed Problems reported by "appstreamcli validate-tree".']:
-        findings, output = layout.appstream_findings("validate-tree", root)
-        assert findings and set(findings) <= layout.accepted_appstream_findings(), output
-    else:
-        assert not result.stdout.strip(), result.stdout
+# Tags of newer lintians that the package cannot avoid while it builds on Debian 12, accepted by name here: an override
+# of a tag that Debian 12's lintian does not know is an error there (alien-tag).
+ACCEPTED_TAGS = {
+    # appstreamcli validate-tree warns that the metainfo names no homepage: pbn-line has none yet. Accepted only
+    # where the validation of the unpacked package finds nothing else.
+    "appstream-metadata-validation-failed",
+    # Debian 12's dpkg still takes a missing Rules-Requires-Root as binary-targets, which would need (fake)root.
+    "redundant-rules-requires-root-no-field",
+    # Debian 12's lintian asks for the Priority field (recommended-field) that newer ones call redundant.
+    "redundant-priority-optional-field",
+}
+
+
+def overridden_tags(source):
+    """The tags that debian/source/lintian-overrides names."""
+    lines = (source / "debian/source/lintian-overrides").read_text().splitlines()
+    return {line.split(":", 1)[1].split()[0] for line in lines if line.strip() and not line.startswith("#")}
+
+
+def check_lintian(changes, root, source):
+    """lintian on the source and binary packages, pedantic and info tags included, finds nothing to say: every tag is
+    fixed, overridden in debian/ with a reason, or one of ACCEPTED_TAGS. A lintian that no longer finds what an
+    override is for calls it unused; that is accepted for the overrides that debian/ names. appstreamcli
+    validate-tree on the unpacked package must find nothing but the accepted findings."""
+    result = layout.run("lintian", "--pedantic", "--info", changes, timeout=600)
+    named = overridden_tags(source)
+    for line in result.stdout.splitlines():
+        if not line.strip() or line.startswith("N:"):
+            continue
+        tag = re.fullmatch(r"[EWIP]: pbn-line(?: source)?: (\S+)(?: (\S+))?.*", line)
+        assert tag, result.stdout
+        assert tag[1] in ACCEPTED_TAGS or (tag[1] == "unused-override" and tag[2] in named), result.stdout
+    findings, output = layout.appstream_findings("validate-tree", root)
+    assert set(findings) <= layout.accepted_appstream_findings(), output
 
 
 def check_hardening(binary):
