@@ -19,18 +19,21 @@ def package_version(source):
 
 
 def copy_source(source, target):
-    """The files that git tracks, changes included, as a clean clone holds them, or without git every file but the
-    build folders."""
-    listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True, timeout=60)
-    if listed.returncode == 0:
+    """The files that git tracks, changes included, as a clean clone holds them, or without git every file but what
+    the builds and the tests leave (.gitignore's names)."""
+    listed = None
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others",
+                                 "--exclude-standard"], capture_output=True, timeout=60)
+    if listed and listed.returncode == 0:
         names = [name for name in listed.stdout.decode().split("\0") if name and (source / name).exists()]
         for name in names:
             (target / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(source / name, target / name, follow_symlinks=False)
     else:
         def skipped(folder, names):
-            return [name for name in names if name in (".git", "build") or name.startswith("obj-")]
+            ignored = (".git", ".cache", "build", "compile_commands.json", "__pycache__")
+            return [name for name in names if name in ignored or name.startswith("obj-")]
         shutil.copytree(source, target, symlinks=True, dirs_exist_ok=True, ignore=skipped)
 
 
