@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Packs the built tree into a .deb with cpack in a scratch folder, reads its control data and unpacks it."""
-import gzip
+"""Builds the Debian source and binary packages with dpkg-buildpackage from a copy of the source, with umask 077, then
+checks them with lintian, reads the .deb's control data and unpacks it."""
 import hashlib
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -13,9 +14,40 @@ import layout
 import startup_test
 
 
-def package_version(build):
-    config = (build / "CPackConfig.cmake").read_text()
-    return re.search(r'set\(CPACK_PACKAGE_VERSION "([^"]+)"\)', config).group(1)
+def package_version(source):
+    return layout.run("dpkg-parsechangelog", "-S", "Version", cwd=source).stdout.strip()
+
+
+def copy_source(source, target):
+    """The files that git tracks, changes included, as a clean clone holds them, or without git every file but what
+    the builds and the tests leave (.gitignore's names)."""
+    listed = None
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others",
+                                 "--exclude-standard"], capture_output=True, timeout=60)
+    if listed and listed.returncode == 0:
+        names = [name for name in listed.stdout.decode().split("\0") if name and (source / name).exists()]
+        for name in names:
+            (target / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source / name, target / name, follow_symlinks=False)
+    else:
+        def skipped(folder, names):
+            ignored = (".git", ".cache", "build", "compile_commands.json", "__pycache__")
+            return [name for name in names if name in ignored or name.startswith("obj-")]
+        shutil.copytree(source, target, symlinks=True, dirs_exist_ok=True, ignore=skipped)
+
+
+def build_packages(source, scratch):
+    """dpkg-buildpackage -us -uc in a copy of the source under umask 077, without the build-time tests, which this
+    tree's own tests already run; gives the .changes."""
+    tree = scratch / "pbn-line"
+    tree.mkdir()
+    copy_source(source, tree)
+    env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=4", DEB_BUILD_PROFILES="nocheck")
+    layout.run("dpkg-buildpackage", "-us", "-uc", cwd=tree, env=env, preexec_fn=lambda: os.umask(0o077), timeout=600)
+    changes = list(scratch.glob("*.changes"))
+    assert len(changes) == 1, changes
+    return changes[0]
 
 
 def depends(field):
@@ -43,27 +75,21 @@ def library_package(soname):
 
 
 def main():
-    build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
-    hardened = sys.argv[4] == "hardened"
+    scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
     scratch = layout.fresh(scratch)
-    out = scratch / "out"
-    manifest = build / "install_manifest.txt"
-    before = manifest.read_bytes() if manifest.exists() else None
-    layout.run("cpack", "--config", build / "CPackConfig.cmake", "-B", out, cwd=scratch)
-    after = manifest.read_bytes() if manifest.exists() else None
-    assert before == after, "cpack must leave the manifest that uninstalls a source install alone"
+    changes = build_packages(source, scratch)
 
-    version = package_version(build)
+    version = package_version(source)
     architecture = layout.run("dpkg", "--print-architecture").stdout.strip()
-    packages = list(out.glob("*.deb"))
-    assert [deb.name for deb in packages] == [f"pbn-line_{version}-1_{architecture}.deb"], packages
+    packages = [deb for deb in scratch.glob("*.deb") if "-dbgsym_" not in deb.name]
+    assert [deb.name for deb in packages] == [f"pbn-line_{version}_{architecture}.deb"], packages
     deb = packages[0]
 
     def field(name):
         return layout.run("dpkg-deb", "-f", deb, name).stdout.strip()
 
     assert field("Package") == "pbn-line"
-    assert field("Version") == f"{version}-1"
+    assert field("Version") == version
     assert field("Architecture") == architecture
     assert field("Section") == "games"
     assert re.fullmatch(r"[^<>]+ <[^<>@\s]+@[^<>@\s]+>", field("Maintainer")), field("Maintainer")
@@ -84,7 +110,7 @@ def main():
         assert owner == "root/root", line
         listing[path.removeprefix("./")] = mode
     files = {path for path, mode in listing.items() if mode.startswith("-")}
-    assert files == {f"usr/{name}" for name in layout.FILES | layout.PACKAGE_ONLY}, sorted(files)
+    assert files == {f"usr/{layout.packaged(name)}" for name in layout.FILES}, sorted(files)
     assert listing[f"usr/{layout.BINARY}"] == "-rwxr-xr-x"
 
     root = scratch / "root"
@@ -100,28 +126,51 @@ def main():
     for path, digest in sums.items():
         assert hashlib.md5((root / path).read_bytes()).hexdigest() == digest, path
 
-    check_lintian(deb, root, hardened)
-    if hardened:
-        check_hardening(root / "usr" / layout.BINARY)
-    check_debian_changelog(root, source, version)
+    for path, mode in listing.items():
+        assert mode.startswith("-") or mode == "drwxr-xr-x", f"{path} is {mode} though built with umask 077"
+
+    check_lintian(changes, root, source)
+    check_hardening(root / "usr" / layout.BINARY)
+    check_releases(root, version)
     check_found_when_installed(root, scratch)
     startup_test.check_window_icon(root / "usr" / layout.BINARY, scratch)
     print(f"{deb.name}: {deb.stat().st_size} bytes; Depends: {field('Depends')}")
 
 
-def check_lintian(deb, root, hardened):
-    """lintian, pedantic tags included, finds nothing to say: every tag is fixed or overridden with a reason. A
-    sanitizer build leaves out fortify and bind-now, so there lintian may say so. lintian 2.122 and later report any
-    finding of appstreamcli validate-tree as one tag; that tag is accepted only where the same validation of the
-    unpacked package finds nothing but the accepted findings."""
-    unhardened = [] if hardened else ["--suppress-tags", "hardening-no-bindnow,hardening-no-fortify-functions"]
-    result = layout.run("lintian", "--info", "--display-info", "--pedantic", *unhardened, deb)
-    tags = [line for line in result.stdout.splitlines() if line.strip() and not line.startswith("N:")]
-    if tags == ['W: pbn-line: appstream-metadata-validation-failed Problems reported by "appstreamcli validate-tree".']:
-        findings, output = layout.appstream_findings("validate-tree", root)
-        assert findings and set(findings) <= layout.accepted_appstream_findings(), output
-    else:
-        assert not result.stdout.strip(), result.stdout
+# Tags of newer lintians that the package cannot avoid while it builds on Debian 12, accepted by name here: an override
+# of a tag that Debian 12's lintian does not know is an error there (alien-tag).
+ACCEPTED_TAGS = {
+    # appstreamcli validate-tree warns that the metainfo names no homepage: pbn-line has none yet. Accepted only
+    # where the validation of the unpacked package finds nothing else.
+    "appstream-metadata-validation-failed",
+    # Debian 12's dpkg still takes a missing Rules-Requires-Root as binary-targets, which would need (fake)root.
+    "redundant-rules-requires-root-no-field",
+    # Debian 12's lintian asks for the Priority field (recommended-field) that newer ones call redundant.
+    "redundant-priority-optional-field",
+}
+
+
+def overridden_tags(source):
+    """The tags that debian/source/lintian-overrides names."""
+    lines = (source / "debian/source/lintian-overrides").read_text().splitlines()
+    return {line.split(":", 1)[1].split()[0] for line in lines if line.strip() and not line.startswith("#")}
+
+
+def check_lintian(changes, root, source):
+    """lintian on the source and binary packages, pedantic and info tags included, finds nothing to say: every tag is
+    fixed, overridden in debian/ with a reason, or one of ACCEPTED_TAGS. A lintian that no longer finds what an
+    override is for calls it unused; that is accepted for the overrides that debian/ names. appstreamcli
+    validate-tree on the unpacked package must find nothing but the accepted findings."""
+    result = layout.run("lintian", "--pedantic", "--info", changes, timeout=600)
+    named = overridden_tags(source)
+    for line in result.stdout.splitlines():
+        if not line.strip() or line.startswith("N:"):
+            continue
+        tag = re.fullmatch(r"[EWIP]: pbn-line(?: source)?: (\S+)(?: (\S+))?.*", line)
+        assert tag, result.stdout
+        assert tag[1] in ACCEPTED_TAGS or (tag[1] == "unused-override" and tag[2] in named), result.stdout
+    findings, output = layout.appstream_findings("validate-tree", root)
+    assert set(findings) <= layout.accepted_appstream_findings(), output
 
 
 def check_hardening(binary):
@@ -137,12 +186,8 @@ def check_hardening(binary):
     layout.run("hardening-check", *skipped, binary)
 
 
-def check_debian_changelog(root, source, version):
-    """changelog.Debian.gz is CHANGELOG.md's newest release, in Debian's format, for this package version."""
-    text = gzip.decompress((root / "usr" / layout.DEBIAN_CHANGELOG).read_bytes()).decode()
-    assert text.startswith(f"pbn-line ({version}-1) unstable; urgency=medium\n"), text
-    upstream = (source / "CHANGELOG.md").read_text()
-    assert f"## {version} - " in upstream, f"CHANGELOG.md has no entry for {version}"
+def check_releases(root, version):
+    """The metainfo's newest release is the package's version, the newest entry of debian/changelog."""
     metainfo = ElementTree.parse(root / "usr" / layout.METAINFO).getroot()
     newest = metainfo.find("releases/release")
     assert newest.get("version") == version, "the metainfo's newest release is this version"

@@ -19,28 +19,31 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 BINARY = "games/pbn-line"
 DESKTOP_ENTRY = f"share/applications/{APP_ID}.desktop"
 METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
-MAN_PAGE = "share/man/man6/pbn-line.6.gz"
+MAN_PAGE = "share/man/man6/pbn-line.6"
 COPYRIGHT = "share/doc/pbn-line/copyright"
-CHANGELOG = "share/doc/pbn-line/changelog.gz"
+CHANGELOG = "share/doc/pbn-line/changelog"
 SVG_ICON = "share/icons/hicolor/scalable/apps/pbn-line.svg"
-# Only the package carries these two.
-DEBIAN_CHANGELOG = "share/doc/pbn-line/changelog.Debian.gz"
-LINTIAN_OVERRIDES = "share/lintian/overrides/pbn-line"
+# The package holds these two gzipped, as dh_compress leaves them.
+COMPRESSED = {MAN_PAGE, CHANGELOG}
 
 
 def png_icon(size):
     return f"share/icons/hicolor/{size}x{size}/apps/pbn-line.png"
 
 
-# Every file an install from source puts under the prefix, and nothing else; the package adds PACKAGE_ONLY.
+# Every file an install from source puts under the prefix, and nothing else.
 FILES = {BINARY, DESKTOP_ENTRY, METAINFO, MAN_PAGE, COPYRIGHT, CHANGELOG, SVG_ICON,
          *(png_icon(size) for size in ICON_SIZES)}
-PACKAGE_ONLY = {DEBIAN_CHANGELOG, LINTIAN_OVERRIDES}
 
 
-def run(*command, **kwargs):
+def packaged(name):
+    """Where the package holds a file that an install from source puts at name."""
+    return f"{name}.gz" if name in COMPRESSED else name
+
+
+def run(*command, timeout=240, **kwargs):
     """Runs a command to its end, and on failure tells what it printed."""
-    result = subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=240, **kwargs)
+    result = subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=timeout, **kwargs)
     assert result.returncode == 0, f"{command} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
     return result
 
@@ -89,25 +92,32 @@ def check_desktop_entry(path):
 
 
 def check_tree(prefix, source, package=False):
-    """The files under an installed prefix: exactly the expected ones, the shipped data unchanged, a clean binary."""
+    """The files under an installed prefix: exactly the expected ones, the shipped data unchanged, a clean binary.
+    A package holds the man page and changelog gzipped and its program stripped of the compiler's notes."""
     prefix, source = pathlib.Path(prefix), pathlib.Path(source)
-    expected = FILES | (PACKAGE_ONLY if package else set())
+    name = packaged if package else str
+    expected = {name(file) for file in FILES}
     assert files_under(prefix) == expected, sorted(files_under(prefix) ^ expected)
-    for directory in [path for path in prefix.rglob("*") if path.is_dir()]:
+    for directory in [prefix, *(path for path in prefix.rglob("*") if path.is_dir())]:
         assert directory.stat().st_mode & 0o777 == 0o755, f"{directory} is not 0755"
-    for name in expected - {BINARY}:
-        assert (prefix / name).stat().st_mode & 0o777 == 0o644, f"{name} is not 0644"
+    for file in expected - {BINARY}:
+        assert (prefix / file).stat().st_mode & 0o777 == 0o644, f"{file} is not 0644"
     binary = prefix / BINARY
     assert binary.stat().st_mode & 0o777 == 0o755
     assert binary.read_bytes()[:4] == b"\x7fELF"
     dynamic = run("readelf", "-d", binary).stdout
     assert "RPATH" not in dynamic and "RUNPATH" not in dynamic, "the installed program must not carry a run path"
     assert "libQt6Widgets.so.6" in dynamic
-    assert ".comment" not in run("readelf", "-S", binary).stdout, "the compiler's notes are left out"
-    assert (prefix / COPYRIGHT).read_bytes() == (source / "packaging" / "copyright").read_bytes()
-    assert gzip.decompress((prefix / CHANGELOG).read_bytes()) == (source / "CHANGELOG.md").read_bytes()
-    assert gzip.decompress((prefix / MAN_PAGE).read_bytes()) == (source / "packaging" / "pbn-line.6").read_bytes()
-    assert (prefix / DESKTOP_ENTRY).read_bytes() == (source / "packaging" / f"{APP_ID}.desktop").read_bytes()
+    if package:
+        assert ".comment" not in run("readelf", "-S", binary).stdout, "dh_strip leaves out the compiler's notes"
+
+    def content(file):
+        data = (prefix / name(file)).read_bytes()
+        return gzip.decompress(data) if package and file in COMPRESSED else data
+    assert content(COPYRIGHT) == (source / "debian" / "copyright").read_bytes()
+    assert content(CHANGELOG) == (source / "debian" / "changelog").read_bytes()
+    assert content(MAN_PAGE) == (source / "packaging" / "pbn-line.6").read_bytes()
+    assert content(DESKTOP_ENTRY) == (source / "packaging" / f"{APP_ID}.desktop").read_bytes()
     icons = source / "packaging" / "icons"
     assert (prefix / SVG_ICON).read_bytes() == (icons / "pbn-line.svg").read_bytes()
     for size in ICON_SIZES:

@@ -17,7 +17,7 @@ def main():
     for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "TITLE CODES", "OPTIONS", "FILES", "EXIT STATUS"):
         assert f"\n{section}\n" in rendered.stdout, f"the man page has no {section} section"
     layout.check_desktop_entry(source / "packaging" / f"{layout.APP_ID}.desktop")
-    layout.check_metainfo(build / "packaging" / "generated" / f"{layout.APP_ID}.metainfo.xml")
+    layout.check_metainfo(build / "packaging" / f"{layout.APP_ID}.metainfo.xml")
     print("man page, desktop entry and metainfo lint: ok")
 
 
