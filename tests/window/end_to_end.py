@@ -4,8 +4,6 @@ import os
 import sys
 import time
 
-from PIL import ImageGrab
-
 import xclient
 from xclient import xdotool
 from end_to_end_support import (CELL_SIDE, FIRST_CELL_LEFT, Checks, RunningProgram, centre_of_cell,
@@ -34,7 +32,7 @@ def screenshot(display, window):
     geometry = dict(line.split("=") for line in xdotool(display, "getwindowgeometry", "--shell", window).split())
     left, top = int(geometry["X"]), int(geometry["Y"])
     box = (left, top, left + int(geometry["WIDTH"]), top + int(geometry["HEIGHT"]))
-    return ImageGrab.grab(bbox=box, xdisplay=display).convert("RGB")
+    return xclient.screenshot(display, box)
 
 
 def cell_faces(picture):
