@@ -10,7 +10,8 @@ namespace {
 
 // The value rounded to double precision. On i386 the x87 unit computes in 80-bit registers and GCC 12's C++ keeps
 // the excess precision across statements and casts; a store to memory through a volatile double is what rounds it
-// there, with any compiler and options, and costs a store elsewhere.
+// there, with any compiler and options, and costs a store elsewhere. The x87 sum of two doubles is first rounded to
+// 64 bits, but for clue box values that first rounding is exact wherever the total can come near 0 to 15.
 double RoundedToDouble(double value) {
     volatile double stored = value;
     return stored;
