@@ -34,7 +34,8 @@ void PrintCase(const ClueValues& clues, int slotsUsed, int painted) {
     line[painted] = '#';
     const SolveResult result = SolveLine(LineText::MarksFrom(line), clues);
     for (int slot = 0; slot < slotsUsed; ++slot) std::printf("%s%.17g", slot > 0 ? "," : "", clues[slot]);
-    std::printf(" %d %s %s\n", painted, LineText::TextOf(result.marks).c_str(), LineText::RowText(result.codes).c_str());
+    std::printf(" %d %s %s\n", painted, LineText::TextOf(result.marks).c_str(),
+                LineText::RowText(result.codes).c_str());
 }
 
 // Every assignment of the given values to slots 0 to slotsUsed - 1, the later slots 0, each solved with the painted
@@ -59,8 +60,8 @@ int main() {
     for (const double value : values) std::printf(" %.17g", value);
     std::printf("\n");
 
-    std::vector<int> everyCell;
-    for (int i = 0; i < LineLength; ++i) everyCell.push_back(i);
+    std::vector<int> everyCell(LineLength);
+    for (int i = 0; i < LineLength; ++i) everyCell[i] = i;
     std::vector<double> small;
     std::vector<double> fractions;
     for (const double value : values) {
