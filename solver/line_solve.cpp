@@ -6,6 +6,19 @@
 
 namespace LineSolver {
 
+namespace {
+
+// The value rounded to double precision. On i386 the x87 unit computes in 80-bit registers and GCC 12's C++ keeps
+// the excess precision across statements and casts; a store to memory through a volatile double is what rounds it
+// there, with any compiler and options, and costs a store elsewhere. The x87 sum of two doubles is first rounded to
+// 64 bits, but for clue box values that first rounding is exact wherever the total can come near 0 to 15.
+double RoundedToDouble(double value) {
+    volatile double stored = value;
+    return stored;
+}
+
+}  // namespace
+
 std::string TitleCodeString(const CellCodes& codes) {
     std::string title;
     title.reserve(TitleLength);
@@ -30,7 +43,7 @@ SolveResult SolveLine(const LineMarks& marks, const ClueValues& clues) {
     int filledCount = 0;
     for (const std::int16_t label : left) filledCount += label > 0;
     double clueTotal = 0.0;
-    for (const double clue : clues) clueTotal += clue;
+    for (const double clue : clues) clueTotal = RoundedToDouble(clueTotal + clue);
 
     // Consistency check: marks that contradict the clue total are set aside; the room the runs need is not checked.
     if (filledCount > clueTotal || clueTotal > LineLength) {

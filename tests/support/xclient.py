@@ -1,10 +1,11 @@
 """A minimal X client over python3-xlib: starts Xvfb, waits for top-level windows to map and to draw for the first
-time, and asks them to close as a window manager does."""
+time, reads the screen's pixels and asks windows to close as a window manager does."""
 import os
 import select
 import subprocess
 import time
 
+from PIL import Image
 from Xlib import X, display as xdisplay
 from Xlib.ext import damage
 from Xlib.protocol import event as xevent
@@ -108,6 +109,30 @@ class Connection:
 
     def close(self):
         self.dpy.close()
+
+
+def screenshot(display, box):
+    """A picture in RGB of the screen's area box = (left, top, right, bottom), read in the byte order and with the
+    colour masks that the X server states, so that a big-endian server's pixels read as a little-endian one's do."""
+    dpy = xdisplay.Display(display)
+    try:
+        screen = dpy.screen()
+        left, top, right, bottom = box
+        width, height = right - left, bottom - top
+        bits = {f.depth: f.bits_per_pixel for f in dpy.display.info.pixmap_formats}.get(screen.root_depth)
+        visual = next(v for depth in screen.allowed_depths if depth.depth == screen.root_depth
+                      for v in depth.visuals if v.visual_id == screen.root_visual)
+        if bits != 32:
+            raise RuntimeError(f"cannot read {bits}-bit pixels; the tests' Xvfb has 24-bit colour in 32 bits")
+        # Byte k of a pixel holds its value's bits 8k to 8k + 7 when the server sends the least significant byte
+        # first, and bits 24 - 8k to 31 - 8k when it sends the most significant byte first.
+        most_first = dpy.display.info.image_byte_order == X.MSBFirst
+        channels = {visual.red_mask: "R", visual.green_mask: "G", visual.blue_mask: "B"}
+        layout = "".join(channels.get(0xFF << (24 - 8 * k if most_first else 8 * k), "X") for k in range(4))
+        image = screen.root.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF)
+        return Image.frombytes("RGB", (width, height), image.data, "raw", layout)
+    finally:
+        dpy.close()
 
 
 def xdotool(display, *args):

@@ -7,8 +7,6 @@ import sys
 import tempfile
 import time
 
-from PIL import ImageGrab
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 
 import xclient  # noqa: E402
@@ -40,7 +38,7 @@ def screenshot(display, window):
     geometry = dict(line.split("=") for line in xdotool(display, "getwindowgeometry", "--shell", window).split())
     left, top = int(geometry["X"]), int(geometry["Y"])
     box = (left, top, left + int(geometry["WIDTH"]), top + int(geometry["HEIGHT"]))
-    return ImageGrab.grab(bbox=box, xdisplay=display).convert("RGB")
+    return xclient.screenshot(display, box)
 
 
 def cell_faces(picture):
