@@ -9,6 +9,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -79,7 +80,13 @@ def check_failures(program, scratch):
     """Wherever it cannot start, Qt's lines come first, as Qt says them, and one line of pbn-line's own comes last:
     the displays that did not answer, else Qt's reason, the reason a plugin did not load included."""
     display, other = unused_display(), ":98765"
-    runtime = scratch / "runtime"
+    # A socket's path holds at most 107 bytes, which a deep build folder can pass, so the runtime folder is short.
+    with tempfile.TemporaryDirectory(prefix="pbn-line-runtime-") as folder:
+        check_failures_in(program, scratch, display, other, pathlib.Path(folder))
+
+
+def check_failures_in(program, scratch, display, other, runtime):
+    """check_failures with a runtime folder for the Wayland cases."""
     broken = scratch / "broken-libraries"
     broken.mkdir(exist_ok=True)
     (broken / "libxcb-icccm.so.4").write_bytes(b"")

@@ -1,10 +1,12 @@
 """weston's headless Wayland compositor for the tests, and the requests that a client's WAYLAND_DEBUG=client log shows
 it sent."""
 import os
+import pathlib
 import re
 import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 from end_to_end_support import program_lines
@@ -24,9 +26,9 @@ class Weston:
     with-block."""
 
     def __init__(self, scratch):
-        self.runtime = scratch / "runtime"
-        shutil.rmtree(self.runtime, ignore_errors=True)
-        self.runtime.mkdir(mode=0o700, parents=True)
+        # A socket's path holds at most 107 bytes, which a deep build folder can pass, so the runtime folder is short.
+        self.runtime = pathlib.Path(tempfile.mkdtemp(prefix="pbn-line-wayland-"))
+        scratch.mkdir(parents=True, exist_ok=True)
         self.socket = f"pbn-line-{os.getpid()}"
         # weston 10 names its backends by module, later versions by a short name.
         usage = subprocess.run(["weston", "--help"], capture_output=True, text=True, timeout=20).stdout
@@ -69,6 +71,7 @@ class Weston:
 
     def __exit__(self, *exc):
         self.stop()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class WaylandRequests:

@@ -5,7 +5,7 @@ cells and presses Go! and Clear through their accessible interfaces, then reads 
 back from the accessible tree, checks them against the solver for each line of tests/support/window_lines.json, and
 counts the change events the window sent. On Wayland it also checks the title and app id that reach the compositor,
 and how the program starts on a Wayland session: natively when nothing forces a platform, on X when Qt's Wayland
-platform is missing, quietly."""
+platform is missing, with only Qt's notice of that."""
 import argparse
 import glob
 import os
