@@ -480,7 +480,9 @@ def run(program, session, display, env):
             session.review("flat review")
             if "Leaving" in " ".join(session.recorder.since(mark)):
                 session.review("flat review")
-            spoken = session.review("previous line")
+            # Orca 51 on a loaded machine now and then says nothing to the first key after entering flat review; a
+            # second press on the top line reads the same line.
+            spoken = session.review("previous line") or session.review("previous line")
             session.heard(mark)
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
