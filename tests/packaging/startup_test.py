@@ -5,6 +5,7 @@ line must arrive; and on Xvfb, where its window has an icon."""
 import os
 import pathlib
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -81,12 +82,7 @@ def check_failures(program, scratch):
     the displays that did not answer, else Qt's reason, the reason a plugin did not load included."""
     display, other = unused_display(), ":98765"
     # A socket's path holds at most 107 bytes, which a deep build folder can pass, so the runtime folder is short.
-    with tempfile.TemporaryDirectory(prefix="pbn-line-runtime-") as folder:
-        check_failures_in(program, scratch, display, other, pathlib.Path(folder))
-
-
-def check_failures_in(program, scratch, display, other, runtime):
-    """check_failures with a runtime folder for the Wayland cases."""
+    runtime = pathlib.Path(tempfile.mkdtemp(prefix="pbn-line-runtime-"))
     broken = scratch / "broken-libraries"
     broken.mkdir(exist_ok=True)
     (broken / "libxcb-icccm.so.4").write_bytes(b"")
@@ -116,14 +112,17 @@ def check_failures_in(program, scratch, display, other, runtime):
          f'cannot start on Wayland display "pbn-line-hang-up"|cannot start: .*{no_plugin}.*',
          [f'{re.escape(LOST_COMPOSITOR)}|Could not load the Qt platform plugin "wayland"']),
     ]
-    with HangingUpCompositor(runtime, "pbn-line-hang-up"):
-        for changes, arguments, last, said in cases:
-            lines = start(program, scratch, changes, arguments).splitlines()
-            what = f"{changes} {arguments}: stderr was:\n" + "\n".join(lines)
-            assert re.fullmatch(f"pbn-line: (?:{last})", lines[-1]), what
-            assert [line for line in lines if line.startswith("pbn-line: ")] == lines[-1:], what
-            for words in said:
-                assert any(re.search(words, line) for line in lines), f"no {words!r}; {what}"
+    try:
+        with HangingUpCompositor(runtime, "pbn-line-hang-up"):
+            for changes, arguments, last, said in cases:
+                lines = start(program, scratch, changes, arguments).splitlines()
+                what = f"{changes} {arguments}: stderr was:\n" + "\n".join(lines)
+                assert re.fullmatch(f"pbn-line: (?:{last})", lines[-1]), what
+                assert [line for line in lines if line.startswith("pbn-line: ")] == lines[-1:], what
+                for words in said:
+                    assert any(re.search(words, line) for line in lines), f"no {words!r}; {what}"
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 def preloading(program, library):
