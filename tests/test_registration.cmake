@@ -1,5 +1,5 @@
-# One-line test registration, each test with exactly one of the project's labels. Only this file calls add_test and
-# gtest_discover_tests: scripts/lint fails on either anywhere else, naming the file and line.
+# One-line test registration, each test with exactly one of the project's labels. Only this file registers tests with
+# CTest's and GoogleTest's own commands: scripts/lint fails on one anywhere else, naming the file and line.
 include_guard(GLOBAL)
 include(GoogleTest)
 
