@@ -52,10 +52,10 @@ def check_lint(scratch):
         lint = subprocess.run([root / "scripts" / "lint"], capture_output=True, text=True, timeout=60)
         output = lint.stdout + lint.stderr
         if finding is None:
-            assert lint.returncode == 0, f"scripts/lint on a {name} tree: status {lint.returncode}\n{output}"
+            assert lint.returncode == 0, f"scripts/lint on the tree '{name}': status {lint.returncode}\n{output}"
         else:
-            assert lint.returncode != 0, f"scripts/lint passes a tree with a {name}\n{output}"
-            assert finding in output, f"scripts/lint on a tree with a {name} does not say {finding!r}\n{output}"
+            assert lint.returncode != 0, f"scripts/lint passes the tree '{name}'\n{output}"
+            assert finding in output, f"scripts/lint on the tree '{name}' does not say {finding!r}\n{output}"
 
 
 def configure(scratch, name, registrations):
