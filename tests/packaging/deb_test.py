@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Builds the Debian source and binary packages with dpkg-buildpackage from a copy of the source, with umask 077, then
 checks them with lintian, reads the .deb's control data and unpacks it."""
+import argparse
 import hashlib
 import os
 import pathlib
 import re
 import shutil
 import subprocess
-import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 import layout
@@ -75,8 +76,18 @@ def library_package(soname):
 
 
 def main():
-    scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
-    scratch = layout.fresh(scratch)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("scratch", nargs="?", help="a folder to build the packages in, emptied first "
+                        "(default: a temporary one)")
+    parser.add_argument("source", nargs="?", default=pathlib.Path(__file__).resolve().parents[2],
+                        help="the source tree (default: the one that holds this script)")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="pbn-line-deb-") as folder:
+        check(layout.fresh(pathlib.Path(args.scratch or folder).resolve()), pathlib.Path(args.source).resolve())
+
+
+def check(scratch, source):
+    """Builds the packages from SOURCE in SCRATCH and checks them."""
     changes = build_packages(source, scratch)
 
     version = package_version(source)

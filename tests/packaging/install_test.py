@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Installs the built tree with cmake --install and DESTDIR under two prefixes of one scratch root, as the README says,
 and checks what each put there."""
+import argparse
 import os
 import pathlib
-import sys
+import tempfile
 
 import layout
 
@@ -14,8 +15,20 @@ def install(build, root, prefix):
 
 
 def main():
-    build, scratch, source = (pathlib.Path(arg).resolve() for arg in sys.argv[1:4])
-    root = layout.fresh(scratch) / "root"
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", help="the built tree to install, e.g. build/release")
+    parser.add_argument("scratch", nargs="?", help="a folder to install into, emptied first (default: a temporary one)")
+    parser.add_argument("source", nargs="?", default=pathlib.Path(__file__).resolve().parents[2],
+                        help="the source tree (default: the one that holds this script)")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="pbn-line-install-") as folder:
+        check(pathlib.Path(args.build).resolve(), layout.fresh(pathlib.Path(args.scratch or folder).resolve()),
+              pathlib.Path(args.source).resolve())
+
+
+def check(build, scratch, source):
+    """Installs BUILD under two prefixes of a root in SCRATCH and checks each against SOURCE."""
+    root = scratch / "root"
 
     install(build, root, "/usr")
     assert layout.files_under(root) == {f"usr/{name}" for name in layout.FILES}, "something landed outside DESTDIR/usr"

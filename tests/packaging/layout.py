@@ -11,8 +11,8 @@ import sys
 try:
     from PIL import Image
 except ImportError:
-    sys.exit(f"Pillow is missing for {sys.executable}: install python3-pil (scripts/install-deps), or configure with "
-             "-DPython3_EXECUTABLE=/usr/bin/python3 where another python3 comes first on PATH")
+    sys.exit(f"Pillow is missing for {sys.executable}: install python3-pil (scripts/install-deps test), or run the "
+             "test with a python3 that has it, such as /usr/bin/python3 (a build tree takes one with -DPBN_PYTHON)")
 
 APP_ID = "org.pbn_line.pbn_line"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Lints the man page, the desktop entry and the built metainfo with the checkers distributions use."""
+import argparse
 import pathlib
 import subprocess
-import sys
 
 import layout
 
 
 def main():
-    source, build = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("source", help="the source tree, e.g. .")
+    parser.add_argument("build", help="a built tree, whose metainfo is checked, e.g. build/release")
+    args = parser.parse_args()
+    source, build = pathlib.Path(args.source).resolve(), pathlib.Path(args.build).resolve()
     page = source / "packaging" / "pbn-line.6"
     layout.quiet("mandoc", "-T", "lint", "-W", "all", page)
     rendered = subprocess.run(["man", "--warnings", "-l", str(page)], env=layout.man_environment("/nonexistent"),

@@ -2,6 +2,7 @@
 """Starts pbn-line where it cannot start, which must print what Qt said and end with one line of its own; with a second
 thread logging while Qt starts, and with Qt's plugin debug output on a good start and a hung X server, where every
 line must arrive; and on Xvfb, where its window has an icon."""
+import argparse
 import os
 import pathlib
 import re
@@ -207,12 +208,21 @@ def check_window_icon(program, scratch):
 
 
 def main():
-    program, scratch, logger = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
-    scratch.mkdir(parents=True, exist_ok=True)
-    check_failures(program, scratch)
-    check_second_thread(program, scratch, logger)
-    check_plugin_debug(program, scratch)
-    check_window_icon(program, scratch)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", help="the pbn-line to start, e.g. build/release/window/pbn-line")
+    parser.add_argument("scratch", nargs="?", help="a folder for the test's files (default: a temporary one)")
+    parser.add_argument("logger", nargs="?", help="the startup_logger library to preload (default: the one in the "
+                        "program's build tree)")
+    args = parser.parse_args()
+    program = args.program
+    logger = args.logger or str(pathlib.Path(program).resolve().parents[1] / "tests/packaging/libstartup_logger.so")
+    with tempfile.TemporaryDirectory(prefix="pbn-line-startup-") as folder:
+        scratch = pathlib.Path(args.scratch or folder)
+        scratch.mkdir(parents=True, exist_ok=True)
+        check_failures(program, scratch)
+        check_second_thread(program, scratch, logger)
+        check_plugin_debug(program, scratch)
+        check_window_icon(program, scratch)
     print("start-up failures, a second thread's lines, Qt's plugin debug output and the window icon: ok")
 
 

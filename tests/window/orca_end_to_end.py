@@ -7,6 +7,7 @@ Clear. Orca runs in a PID namespace of its own where the machine allows one, so 
 it nor is seen by it; elsewhere the test waits until no other Orca of the user runs. PBN_ORCA_LAYOUT=laptop gives Orca
 the commands in its laptop layout. Writes what Orca said at each step to transcript.txt in the output folder, and
 Orca's debug log to orca-debug.out there when PBN_ORCA_DEBUG is set."""
+import argparse
 import fcntl
 import html
 import json
@@ -23,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 
+import skipping  # noqa: E402
 import xclient  # noqa: E402
 from Xlib import X, XK, display as xdisplay  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
@@ -31,8 +33,6 @@ from end_to_end_support import RunningProgram, centre_of_cell, with_leak_suppres
 
 from gi.repository import Atspi  # noqa: E402
 
-# ctest reports a test that exits with this status as skipped.
-SKIPPED = 77
 # Orca counts a key pressed again within its double-press time as a double press, which its flat review commands do
 # not take; the settings below shorten that time, and the same key is never sent again sooner than this.
 DOUBLE_PRESS_SECONDS = 0.05
@@ -554,22 +554,26 @@ def run(program, session, display, env):
 
 
 def main():
-    program, out_dir = sys.argv[1], sys.argv[2]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", help="the pbn-line to run, e.g. build/release/window/pbn-line")
+    parser.add_argument("out_dir", nargs="?", help="a folder for transcript.txt and Orca's debug log "
+                        "(default: a new temporary one, kept and named as the test starts)")
+    args = parser.parse_args()
+    program, out_dir = args.program, args.out_dir or tempfile.mkdtemp(prefix="pbn-line-orca-")
     version = orca_version() if shutil.which("orca") else None
     if version is None:
-        print("SKIP the Orca test: orca is not installed")
-        return SKIPPED
+        skipping.skip("the Orca test: orca is not installed")
     layout = os.environ.get("PBN_ORCA_LAYOUT", "desktop")
     print(f"Orca {'.'.join(map(str, version))}, {layout} layout")
     os.makedirs(out_dir, exist_ok=True)
+    print(f"What Orca says goes to {os.path.join(out_dir, 'transcript.txt')}")
     namespace = own_pid_namespace()
     if namespace is None:
         # Orca runs once per user, so the test's runs in several build trees take turns, and wait for the user's own.
         print("Orca runs beside this user's other processes: the machine gives it no PID namespace of its own")
         lock = open(os.path.join(tempfile.gettempdir(), f"pbn-line-orca-test-{os.getuid()}.lock"), "w")
         if not wait_for_orca_alone(lock):
-            print("SKIP the Orca test: another Orca of this user kept running, and Orca runs once per user")
-            return SKIPPED
+            skipping.skip("the Orca test: another Orca of this user kept running, and Orca runs once per user")
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
             xclient.XServer() as server, AccessibilityBus(server.display) as bus, \
@@ -608,8 +612,7 @@ def main():
                 raise AssertionError("Orca spoke nothing at start")
             run(program, session, server.display, with_leak_suppressions(env))
         keyboard.close()
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
