@@ -309,6 +309,9 @@ class WindowTest : public WindowFixture {
         QTest::newRow("left double click on crossed paints once") << "x - # #" << 1 << "#..............";
         QTest::newRow("right double click on painted crosses once") << "# - x x" << 1 << "x..............";
         QTest::newRow("middle double click does nothing") << "# - m m" << 1 << "#..............";
+        QTest::newRow("cell 4, Space on Go!, cell 4") << "....# Space ....#" << 1 << "....#..........";
+        QTest::newRow("cell 4, a key typed into Clue 1, cell 4") << "....# Clue1:5 ....#" << 1 << "...............";
+        QTest::newRow("cell 4, out of the window and back, cell 4") << "....# out ....#" << 1 << "...............";
         // clang-format on
     }
 
