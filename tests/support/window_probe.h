@@ -114,8 +114,9 @@ inline QPoint PointOn(const QWidget* control, Spot spot) {
 // Presses steps, separated by blanks: a line as the solver's are written, one character a cell from cell 0 ('#' left
 // press, 'x' right, 'm' middle, 'b' back button, 'p' paint action, 'c' cross action, '.' none); "Go!", "Clear" or
 // "Clue8" presses that control; "Clue1:5" types 5 into Clue 1; "Space" presses Space on Go!; "out" takes the pointer
-// out of the window and back; "-" waits out the double-click interval, so that two presses on one spot are a double
-// click only without it; a '|' between two steps puts the presses beside it either side of their controls' border.
+// out of the window and back; "away" activates another window and this one again; "-" waits out the double-click
+// interval, so that two presses on one spot are a double click only without it; a '|' between two steps puts the
+// presses beside it either side of their controls' border.
 inline void Press(const Controls& window, const QString& steps) {
     QWidget* top = window.go->window();
     // Through the window, as the platform delivers presses, so that Qt pairs them into double clicks as it would.
@@ -164,6 +165,10 @@ inline void Press(const Controls& window, const QString& steps) {
                 QCoreApplication::sendEvent(handle, &leave);
                 QEnterEvent enter(lastAt, lastAt, handle->mapToGlobal(QPointF(lastAt)));
                 QCoreApplication::sendEvent(handle, &enter);
+            } else if (step == u"away") {
+                QWidget other;
+                ShowActive(other);
+                ShowActive(*top);
             } else {
                 qsizetype firstPress = -1;
                 qsizetype lastPress = -1;

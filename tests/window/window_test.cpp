@@ -312,6 +312,7 @@ class WindowTest : public WindowFixture {
         QTest::newRow("cell 4, Space on Go!, cell 4") << "....# Space ....#" << 1 << "....#..........";
         QTest::newRow("cell 4, a key typed into Clue 1, cell 4") << "....# Clue1:5 ....#" << 1 << "...............";
         QTest::newRow("cell 4, out of the window and back, cell 4") << "....# out ....#" << 1 << "...............";
+        QTest::newRow("cell 4, another window active, cell 4") << "....# away ....#" << 1 << "...............";
         // clang-format on
     }
 
