@@ -158,6 +158,14 @@ def run(program, oracle, out_dir):
             assert shown_title == crossed_title, f"title after Space on Go!: {shown_title}, expected {crossed_title}"
             faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
             assert faces == "." * CELLS, f"faces after a press, Space on Go! and a quick press: {faces}"
+            # So do a key typed into Clue 1 (Tab from Go! passes Clear and wraps to it) and a press outside the window.
+            xdotool(display, "key", "Tab", "Tab")
+            for between, steps in [("a key typed", ["key", "5"]),
+                                   ("a press outside", ["mousemove", "--window", window, x, y + 80, "click", 1,
+                                                        "mousemove", "--window", window, x, y])]:
+                xdotool(display, "mousemove", "--window", window, x, y, "click", 1, *steps, "click", 1)
+                faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
+                assert faces == "." * CELLS, f"faces after a press, {between} and a quick press: {faces}"
 
             status = running.close()[0]
             assert status == 0, f"exit status after closing the window: {status}"
