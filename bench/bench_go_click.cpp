@@ -13,7 +13,7 @@ namespace {
 // leaves is the one it starts from, so every click does the same work.
 void FillBusyLine(const WindowProbe::Controls& window) {
     WindowProbe::SetClues(window, QStringList(8, "1"));
-    WindowProbe::PressLine(window, "#x#x#.#.#.#.#.#");
+    WindowProbe::Press(window, "#x#x#.#.#.#.#.#");
 }
 
 void GoClick(benchmark::State& state, bool paint) {

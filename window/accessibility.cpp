@@ -4,7 +4,6 @@
 #include <QAccessibleWidget>
 
 #include "block_cell.h"
-#include "puzzle_window.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ class AccessibleBlockCell : public QAccessibleWidget {
 // The window as assistive technology sees it: a frame, named by its title, where Go! writes the codes.
 class AccessiblePuzzleWindow : public QAccessibleWidget {
   public:
-    explicit AccessiblePuzzleWindow(PuzzleWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit AccessiblePuzzleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 
     QString text(QAccessible::Text t) const override {
         // Not every Qt names a window by its title in-process (6.11 leaves the name empty), so say it here.
@@ -69,8 +68,7 @@ class AccessiblePuzzleWindow : public QAccessibleWidget {
 
 QAccessibleInterface* PuzzleAccessibleFactory(const QString& className, QObject* object) {
     // A bare top-level widget is a client area to Qt; as a window it becomes the frame whose title screen readers read.
-    if (className == QLatin1String("PuzzleWindow"))
-        return new AccessiblePuzzleWindow(static_cast<PuzzleWindow*>(object));
+    if (className == QLatin1String("PuzzleWindow")) return new AccessiblePuzzleWindow(static_cast<QWidget*>(object));
     if (className == QLatin1String("BlockCell")) return new AccessibleBlockCell(static_cast<BlockCell*>(object));
     return nullptr;
 }
@@ -89,6 +87,14 @@ void Announce(QObject* object, const QString& message) {
 #else
     (void)object;
     (void)message;
+#endif
+}
+
+void AnnounceName(QObject* object) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    Announce(object, AccessibleName(object));
+#else
+    (void)object;
 #endif
 }
 

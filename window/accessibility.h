@@ -23,3 +23,7 @@ QString AccessibleName(QObject* object);
 // Asks a listening screen reader to speak a message about an object, where Qt can send one (6.8 and later); does
 // nothing when no assistive technology listens.
 void Announce(QObject* object, const QString& message);
+
+// Asks a listening screen reader to speak an object's accessible name, as Announce does; the name is read only where
+// Qt can send it.
+void AnnounceName(QObject* object);

@@ -9,30 +9,49 @@
 
 namespace {
 
-// Which control took the mouse press before the latest one, and with which button. Qt makes a press into a double click
-// by its time and distance from the press before, whichever control took that one, so only the whole application sees
-// whether a double click on a cell is the second press on that same cell.
+// The cell that took the latest mouse press, and with which button, until any other input comes. Qt makes a press into
+// a double click by its time and distance from the press before alone, whichever control took that one and whatever
+// came between, so only the whole application sees whether a double click on a cell repeats the press before it.
 class PressRecord : public QObject {
   public:
     using QObject::QObject;
-    QPointer<QObject> previousReceiver;
-    Qt::MouseButton previousButton = Qt::NoButton;
+
+    // Records a press of a button on a cell; true when it repeats the recorded one, on that cell with that button.
+    bool record(BlockCell* pressed, Qt::MouseButton with) {
+        const bool repeat = cell_ == pressed && button_ == with;
+        cell_ = pressed;
+        button_ = with;
+        return repeat;
+    }
 
   protected:
+    // Forgets the press on a press on any other control, a key pressed or released or text committed anywhere in the
+    // application, the pointer leaving a window and a window being deactivated; a cell records its own presses.
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && receiver->isWidgetType()) {
-            previousReceiver = latestReceiver_;
-            previousButton = latestButton_;
-            latestReceiver_ = receiver;
-            latestButton_ = static_cast<QMouseEvent*>(event)->button();
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // A QWindow takes each press before the widget under the pointer, which names the control, does.
+                if (receiver->isWidgetType() && !qobject_cast<BlockCell*>(receiver)) cell_ = nullptr;
+                break;
+            case QEvent::Leave:
+                if (receiver->isWindowType()) cell_ = nullptr;
+                break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::InputMethod:
+            case QEvent::WindowDeactivate:
+                cell_ = nullptr;
+                break;
+            default:
+                break;
         }
         return false;
     }
 
   private:
-    QPointer<QObject> latestReceiver_;
-    Qt::MouseButton latestButton_ = Qt::NoButton;
+    QPointer<BlockCell> cell_;
+    Qt::MouseButton button_ = Qt::NoButton;
 };
 
 // The application's one record, made when its first cell is.
@@ -85,14 +104,14 @@ void BlockCell::paintEvent(QPaintEvent*) {
 }
 
 void BlockCell::mousePressEvent(QMouseEvent* event) {
+    Presses().record(this, event->button());
     press(event->button());
 }
 
-// The second press of a quick double click on this cell with the same button does not count, so a double click changes
-// the mark once, and so does a screen reader's click that its registry sends twice in a row. A double click that
-// follows a press elsewhere, such as on the neighbouring cell across the border, is a press like any other.
+// The second press of a quick double click on this cell with the same button, with nothing between the two, does not
+// count, so a double click changes the mark once, and so does a screen reader's click that its registry sends twice in
+// a row. A double click that follows a press elsewhere, such as on the neighbouring cell across the border, or a key,
+// is a press like any other.
 void BlockCell::mouseDoubleClickEvent(QMouseEvent* event) {
-    const PressRecord& presses = Presses();
-    if (presses.previousReceiver == this && presses.previousButton == event->button()) return;
-    press(event->button());
+    if (!Presses().record(this, event->button())) press(event->button());
 }

@@ -129,7 +129,7 @@ void PuzzleWindow::markCell(int index, Qt::MouseButton button) {
     }
     block.showMark(next);
     // A screen reader speaks a name change only for the focused object, and cells never take the focus.
-    Announce(&block, AccessibleName(&block));
+    AnnounceName(&block);
 }
 
 void PuzzleWindow::goClicked() {

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 
 #include "window_probe.h"
 
@@ -42,40 +41,17 @@ void RecordAnnouncement(QAccessibleEvent* event) {
 
 }  // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public WindowFixture {
     Q_OBJECT
 
-  public:
-    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
-    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
-
-  private:
-    std::unique_ptr<PuzzleWindow> window_;
-    Controls ui_;
-
-    // Runs a cell's accessible action: 'p' toggles paint, 'c' toggles cross, one letter per cell, others nothing.
-    void actOnLine(const QString& actions) {
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            QAccessibleActionInterface* cell = Accessible(ui_.block[i])->actionInterface();
-            if (actions[i] == 'p') cell->doAction(TogglePaintAction);
-            if (actions[i] == 'c') cell->doAction(ToggleCrossAction);
-        }
-    }
-
   private slots:
-    void init() {
-        window_ = std::make_unique<PuzzleWindow>();
-        ui_ = FindControls(*window_);
-    }
-    void cleanup() { window_.reset(); }
-
     void windowIsAFrameNamedByItsTitle() {
         QAccessibleInterface* window = Accessible(window_.get());
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), "Form1");
         QCOMPARE(window->childCount(), LineSolver::ClueSlots + LineSolver::LineLength + 2);
         SetClues(ui_, {"10"});
-        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        Press(ui_, "Go!");
         QCOMPARE(window->text(QAccessible::Name), window_->windowTitle());
         QCOMPARE(window->text(QAccessible::Name),
                  QString(":-1").repeated(5) + QString(": 2").repeated(5) + QString(":-1").repeated(5));
@@ -91,46 +67,43 @@ class AccessibilityTest : public QObject {
             for (const QString& action : {TogglePaintAction, ToggleCrossAction})
                 QVERIFY(!cell->actionInterface()->localizedActionDescription(action).isEmpty());
         }
-        PressLine(ui_, "#x");
+        Press(ui_, "#x");
         QCOMPARE(Accessible(ui_.block[0])->text(QAccessible::Name), "Cell 1 painted");
         QCOMPARE(Accessible(ui_.block[1])->text(QAccessible::Name), "Cell 2 crossed");
         QCOMPARE(Accessible(ui_.block[2])->text(QAccessible::Name), "Cell 3 blank");
         SetClues(ui_, {"10"});
-        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        Press(ui_, "Go!");
         QCOMPARE(NamedLine(ui_), "#x...#######...");
-        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        Press(ui_, "Clear");
         QCOMPARE(NamedLine(ui_), "...............");
     }
 
     // The actions press the cell the way the left and right buttons do, through the same signal.
     void actionsPressLikeTheButtons() {
         QSignalSpy presses(ui_.block[3], &BlockCell::pressed);
-        QAccessibleActionInterface* cell = Accessible(ui_.block[3])->actionInterface();
-        cell->doAction(TogglePaintAction);
-        cell->doAction(ToggleCrossAction);
+        Press(ui_, "...p ...c");
         QCOMPARE(presses.count(), 2);
         QCOMPARE(presses[0][0].value<Qt::MouseButton>(), Qt::LeftButton);
         QCOMPARE(presses[1][0].value<Qt::MouseButton>(), Qt::RightButton);
     }
 
     void actions_data() {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("actions");
         QTest::addColumn<QString>("line");
-        // Each step runs one action per cell: p toggles paint, c toggles cross, anything else none.
         // clang-format off
-        QTest::newRow("paint and cross") << QStringList{"pc"} << "#x.............";
-        QTest::newRow("paint twice blanks") << QStringList{"p", "p"} << "...............";
-        QTest::newRow("cross twice blanks") << QStringList{"c", "c"} << "...............";
-        QTest::newRow("paint a crossed cell") << QStringList{"c", "p"} << "#..............";
-        QTest::newRow("cross a painted cell") << QStringList{"p", "c"} << "x..............";
-        QTest::newRow("a line of marks") << QStringList{"..p.c...p.c...p"} << "..#.x...#.x...#";
+        QTest::newRow("paint and cross") << "pc" << "#x.............";
+        QTest::newRow("paint twice blanks") << "p p" << "...............";
+        QTest::newRow("cross twice blanks") << "c c" << "...............";
+        QTest::newRow("paint a crossed cell") << "c p" << "#..............";
+        QTest::newRow("cross a painted cell") << "p c" << "x..............";
+        QTest::newRow("a line of marks") << "..p.c...p.c...p" << "..#.x...#.x...#";
         // clang-format on
     }
 
     void actions() {
-        QFETCH(QStringList, steps);
+        QFETCH(QString, actions);
         QFETCH(QString, line);
-        for (const QString& step : steps) actOnLine(step);
+        Press(ui_, actions);
         QCOMPARE(TagLine(ui_), line);
         QCOMPARE(FaceLine(ui_), line);
         QCOMPARE(NamedLine(ui_), line);
@@ -138,21 +111,19 @@ class AccessibilityTest : public QObject {
     }
 
     void announcements_data() {
-        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("presses");
         QTest::addColumn<QStringList>("announced");
         const QString blankTitle = QString(":-1").repeated(LineSolver::LineLength);
-        // Steps: L, R or M and a cell number press that mouse button on the cell, P runs its paint action, G presses
-        // Go! and C Clear.
         // clang-format off
-        QTest::newRow("left press") << QStringList{"L15"} << QStringList{"Cell 15 painted"};
-        QTest::newRow("right press, twice") << QStringList{"R2", "R2"} << QStringList{"Cell 2 crossed", "Cell 2 blank"};
-        QTest::newRow("right on painted") << QStringList{"L7", "R7"} << QStringList{"Cell 7 painted", "Cell 7 crossed"};
-        QTest::newRow("middle press") << QStringList{"M4"} << QStringList{};
-        QTest::newRow("paint action") << QStringList{"P3"} << QStringList{"Cell 3 painted"};
-        QTest::newRow("Go! with a new title") << QStringList{"G"} << QStringList{};
-        QTest::newRow("Go! twice") << QStringList{"G", "G"} << QStringList{blankTitle};
-        QTest::newRow("Go! three times") << QStringList{"G", "G", "G"} << QStringList{blankTitle, blankTitle};
-        QTest::newRow("Clear") << QStringList{"C"} << QStringList{ClearedAnnouncement};
+        QTest::newRow("left press") << "..............#" << QStringList{"Cell 15 painted"};
+        QTest::newRow("right press, twice") << ".x - .x" << QStringList{"Cell 2 crossed", "Cell 2 blank"};
+        QTest::newRow("right on painted") << "......# - ......x" << QStringList{"Cell 7 painted", "Cell 7 crossed"};
+        QTest::newRow("middle press") << "...m" << QStringList{};
+        QTest::newRow("paint action") << "..p" << QStringList{"Cell 3 painted"};
+        QTest::newRow("Go! with a new title") << "Go!" << QStringList{};
+        QTest::newRow("Go! twice") << "Go! - Go!" << QStringList{blankTitle};
+        QTest::newRow("Go! three times") << "Go! - Go! - Go!" << QStringList{blankTitle, blankTitle};
+        QTest::newRow("Clear") << "Clear" << QStringList{ClearedAnnouncement};
         // clang-format on
     }
 
@@ -160,20 +131,12 @@ class AccessibilityTest : public QObject {
     // mark, a Go! that leaves the title as it was and Clear are announced, and nothing else is.
     void announcements() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QFETCH(QStringList, steps);
+        QFETCH(QString, presses);
         QFETCH(QStringList, announced);
         Announced.clear();
         const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&RecordAnnouncement);
         QAccessible::setActive(true);
-        for (const QString& step : steps) {
-            const int cell = step.mid(1).toInt() - 1;
-            if (step[0] == 'L') QTest::mouseClick(ui_.block[cell], Qt::LeftButton);
-            if (step[0] == 'R') QTest::mouseClick(ui_.block[cell], Qt::RightButton);
-            if (step[0] == 'M') QTest::mouseClick(ui_.block[cell], Qt::MiddleButton);
-            if (step[0] == 'P') Accessible(ui_.block[cell])->actionInterface()->doAction(TogglePaintAction);
-            if (step[0] == 'G') QTest::mouseClick(ui_.go, Qt::LeftButton);
-            if (step[0] == 'C') QTest::mouseClick(ui_.clear, Qt::LeftButton);
-        }
+        Press(ui_, presses);
         QAccessible::setActive(false);
         QAccessible::installUpdateHandler(previous);
         QCOMPARE(Announced, announced);
@@ -208,7 +171,7 @@ class AccessibilityTest : public QObject {
             QVERIFY(box->isRedoAvailable());
         }
         QCOMPARE(box->text(), "0");
-        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        Press(ui_, "Clear");
         QCOMPARE(box->text(), "0");
         QVERIFY(!box->isUndoAvailable());
         QVERIFY(!box->isRedoAvailable());

@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
-#include <memory>
 
 #include "window_probe.h"
 
@@ -20,24 +19,32 @@ void CommitText(QLineEdit* box, const QString& text) {
     QApplication::sendEvent(box, &event);
 }
 
+// Enters text into a box at its caret: typed key by key, committed by an input method, or pasted with Ctrl+V.
+void Enter(QLineEdit* box, Entry entry, const QString& text) {
+    switch (entry) {
+        case Entry::Keys:
+            TypeText(box, text);
+            break;
+        case Entry::InputMethod:
+            CommitText(box, text);
+            break;
+        case Entry::Paste:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+    }
+}
+
 }  // namespace
 
-class ClueInputTest : public QObject {
+class ClueInputTest : public WindowFixture {
     Q_OBJECT
-
-  public:
-    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
-    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
-
-  private:
-    std::unique_ptr<PuzzleWindow> window_;
-    Controls ui_;
 
     // Presses Go! and returns an empty text if the cells and title are what the solver makes of the line shown before.
     QString goMatchesSolver() {
         const Shown shown = ReadShown(ui_);
         const LineSolver::SolveResult expected = LineSolver::SolveLine(shown.marks, shown.clues);
-        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        Press(ui_, "Go!");
         const QString title = window_->windowTitle();
         if (title.size() != LineSolver::TitleLength) return QStringLiteral("title %1 is not 45 long").arg(title);
         if (title != QString::fromStdString(expected.title))
@@ -46,12 +53,6 @@ class ClueInputTest : public QObject {
     }
 
   private slots:
-    void init() {
-        window_ = std::make_unique<PuzzleWindow>();
-        ui_ = FindControls(*window_);
-    }
-    void cleanup() { window_.reset(); }
-
     // The empty text, every printable ASCII character and every pair of them, typed key by key into a box that moves
     // along the row; a cell press before each keeps the line changing, and the other boxes keep what they were given.
     void everyAsciiText() {
@@ -64,8 +65,7 @@ class ClueInputTest : public QObject {
         for (qsizetype n = 0; n < texts.size(); ++n) {
             const QString& text = texts[n];
             QLineEdit* box = ui_.clue[n % LineSolver::ClueSlots];
-            if (n % 3 != 2)
-                QTest::mouseClick(ui_.block[n % LineSolver::LineLength], n % 3 == 0 ? Qt::LeftButton : Qt::RightButton);
+            if (n % 3 != 2) Press(ui_, QString(n % LineSolver::LineLength, '.') + (n % 3 == 0 ? '#' : 'x'));
             EmptyBox(box);
             TypeText(box, text);
             QVERIFY2(box->text() == text,
@@ -145,22 +145,11 @@ class ClueInputTest : public QObject {
         QFETCH(QString, shown);
         QVERIFY(ShowActive(*window_));
         ui_.clue[(box + 1) % LineSolver::ClueSlots]->setText("3");
-        QTest::mouseClick(ui_.block[4], Qt::LeftButton);
+        Press(ui_, "....#");
         QLineEdit* edit = ui_.clue[box];
         edit->setFocus();
         EmptyBox(edit);
-        switch (entry) {
-            case Entry::Keys:
-                TypeText(edit, entered);
-                break;
-            case Entry::InputMethod:
-                CommitText(edit, entered);
-                break;
-            case Entry::Paste:
-                QGuiApplication::clipboard()->setText(entered);
-                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-                break;
-        }
+        Enter(edit, entry, entered);
         QCOMPARE(edit->text(), shown);
         QVERIFY(WholeCharacters(edit->text()));
         QCOMPARE(edit->cursorPosition(), shown.size());
@@ -186,13 +175,7 @@ class ClueInputTest : public QObject {
             box->setText("0");
             box->setFocus();
             QTest::keyClick(box, Qt::Key_Home);
-            const QString emoji = QString::fromUtf8("😀");
-            if (entry == Entry::Keys) TypeText(box, emoji);
-            if (entry == Entry::InputMethod) CommitText(box, emoji);
-            if (entry == Entry::Paste) {
-                QGuiApplication::clipboard()->setText(emoji);
-                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-            }
+            Enter(box, entry, QString::fromUtf8("😀"));
             QCOMPARE(box->text(), "0");
             QCOMPARE(box->cursorPosition(), 0);
         }

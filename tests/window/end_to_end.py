@@ -148,6 +148,25 @@ def run(program, oracle, out_dir):
             assert faces == "." * CELLS, f"faces after Clear: {faces}"
             assert title(display, window) == again_title, f"title after Clear: {title(display, window)}"
 
+            # A key between two quick presses on one cell makes them two presses, though Qt pairs them into a double
+            # click: cross cell 4, press Space on Go! (which keeps the cross) and press cell 4 again at once.
+            xdotool(display, "key", "shift+Tab")
+            x, y = centre_of_cell(4)
+            xdotool(display, "mousemove", "--window", window, x, y, "click", 3, "key", "space", "click", 3)
+            _, crossed_title = oracle.solve("....x" + "." * (CELLS - 5), ["0"])
+            shown_title = wait_for_title(display, window, again_title)
+            assert shown_title == crossed_title, f"title after Space on Go!: {shown_title}, expected {crossed_title}"
+            faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
+            assert faces == "." * CELLS, f"faces after a press, Space on Go! and a quick press: {faces}"
+            # So do a key typed into Clue 1 (Tab from Go! passes Clear and wraps to it) and a press outside the window.
+            xdotool(display, "key", "Tab", "Tab")
+            for between, steps in [("a key typed", ["key", "5"]),
+                                   ("a press outside", ["mousemove", "--window", window, x, y + 80, "click", 1,
+                                                        "mousemove", "--window", window, x, y])]:
+                xdotool(display, "mousemove", "--window", window, x, y, "click", 1, *steps, "click", 1)
+                faces = cell_faces(wait_for_faces(display, window, "." * CELLS))
+                assert faces == "." * CELLS, f"faces after a press, {between} and a quick press: {faces}"
+
             status = running.close()[0]
             assert status == 0, f"exit status after closing the window: {status}"
 

@@ -65,12 +65,8 @@ bool OnlyFaceColours(const QImage& image) {
 
 }  // namespace
 
-class FacesTest : public QObject {
+class FacesTest : public WindowProbe::OffscreenTest {
     Q_OBJECT
-
-  public:
-    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
-    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
 
   private slots:
     void bitmap_data() {

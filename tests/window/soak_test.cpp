@@ -6,7 +6,6 @@
 #include <QTest>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <random>
 
 #include "window_probe.h"
@@ -65,16 +64,9 @@ CellMark Pressed(CellMark now, Qt::MouseButton button) {
 
 }  // namespace
 
-class SoakTest : public QObject {
+class SoakTest : public WindowFixture {
     Q_OBJECT
 
-  public:
-    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
-    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
-
-  private:
-    std::unique_ptr<PuzzleWindow> window_;
-    Controls ui_;
     std::mt19937 random_{Seed};
 
     // What the window should show; the boxes' texts are left to the line edit and only bounded.
@@ -178,15 +170,9 @@ class SoakTest : public QObject {
     }
 
   private slots:
-    void init() {
-        window_ = std::make_unique<PuzzleWindow>();
-        ui_ = FindControls(*window_);
-        QVERIFY(ShowActive(*window_));
-    }
-    void cleanup() { window_.reset(); }
-
     // Runs the walk, reports its pace and resident memory, and checks that memory stays flat after the warm-up.
     void randomWalk() {
+        QVERIFY(ShowActive(*window_));
         const long events = EventCount();
         QVERIFY(events > 0);
         long rssWarm = -1;

@@ -8,9 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStyleHints>
 #include <QTest>
-#include <memory>
 
 #include "block_cell.h"
 #include "puzzle_window.h"
@@ -35,29 +33,6 @@ class DoubleClickCounter : public QObject {
     }
 };
 
-// Clicks at window points in quick succession, as the platform reports them, so that Qt makes a press into a double
-// click by its time and distance from the press before, whichever control took that one. Each word is a button
-// (L, R) and an x on the top row; "-" waits out the double-click interval.
-void QuickClicks(QWindow* window, const QString& clicks) {
-    constexpr int y = 9;
-    constexpr int apart = 40;
-    for (const QString& click : clicks.split(u' ')) {
-        if (click == u"-") {
-            QTest::lastMouseTimestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + apart;
-            continue;
-        }
-        const Qt::MouseButton button = click[0] == u'L' ? Qt::LeftButton : Qt::RightButton;
-        const QPointF at(click.mid(1).toInt(), y);
-        const QPointF global = window->mapToGlobal(at);
-        qt_handleMouseEvent(window, at, global, button, button, QEvent::MouseButtonPress, {},
-                            QTest::lastMouseTimestamp += apart);
-        qt_handleMouseEvent(window, at, global, {}, button, QEvent::MouseButtonRelease, {},
-                            QTest::lastMouseTimestamp += apart);
-    }
-    QApplication::processEvents();
-    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
-}
-
 QString Repeat(const QString& entry, int times) {
     return entry.repeated(times);
 }
@@ -74,24 +49,10 @@ int InkLeft(QLineEdit& box) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
-  public:
-    // Before Qt Test makes the application: run on the offscreen platform unless QT_QPA_PLATFORM names another.
-    static void initMain() { WindowProbe::UseOffscreenUnlessSet(); }
-
-  private:
-    std::unique_ptr<PuzzleWindow> window_;
-    Controls ui_;
-
   private slots:
-    void init() {
-        window_ = std::make_unique<PuzzleWindow>();
-        ui_ = FindControls(*window_);
-    }
-    void cleanup() { window_.reset(); }
-
     void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
@@ -217,7 +178,7 @@ class WindowTest : public QObject {
         QFETCH(int, key);
         QVERIFY(ShowActive(*window_));
         SetClues(ui_, {"10"});
-        PressLine(ui_, "#");
+        Press(ui_, "#");
         QSignalSpy goClicks(ui_.go, &QPushButton::clicked);
         QSignalSpy clearClicks(ui_.clear, &QPushButton::clicked);
         for (int i = 0; i < Clues; ++i) {
@@ -279,7 +240,7 @@ class WindowTest : public QObject {
         QVERIFY(ShowActive(*window_));
         for (int i = 0; i < Cells; ++i) {
             QCOMPARE(ui_.block[i]->focusPolicy(), Qt::NoFocus);
-            QTest::mouseClick(ui_.block[i], Qt::LeftButton);
+            Press(ui_, QString(i, '.') + '#');
             QCOMPARE(QApplication::focusWidget(), ui_.clue[0]);
         }
     }
@@ -287,19 +248,19 @@ class WindowTest : public QObject {
     void marking_data() {
         QTest::addColumn<QString>("presses");
         QTest::addColumn<QString>("tag");
-        // L left, R right, M middle, one letter per separate press on the same cell.
+        // Separate presses on cell 6.
         // clang-format off
-        QTest::newRow("left on blank paints") << "L" << "1";
-        QTest::newRow("left on painted blanks") << "LL" << "0";
-        QTest::newRow("left on crossed paints") << "RL" << "1";
-        QTest::newRow("right on blank crosses") << "R" << "2";
-        QTest::newRow("right on crossed blanks") << "RR" << "0";
-        QTest::newRow("right on painted crosses") << "LR" << "2";
-        QTest::newRow("middle on blank") << "M" << "0";
-        QTest::newRow("middle on painted") << "LM" << "1";
-        QTest::newRow("middle on crossed") << "RM" << "2";
-        QTest::newRow("three lefts") << "LLL" << "1";
-        QTest::newRow("back button") << "LX" << "1";
+        QTest::newRow("left on blank paints") << "......#" << "1";
+        QTest::newRow("left on painted blanks") << "......# - ......#" << "0";
+        QTest::newRow("left on crossed paints") << "......x - ......#" << "1";
+        QTest::newRow("right on blank crosses") << "......x" << "2";
+        QTest::newRow("right on crossed blanks") << "......x - ......x" << "0";
+        QTest::newRow("right on painted crosses") << "......# - ......x" << "2";
+        QTest::newRow("middle on blank") << "......m" << "0";
+        QTest::newRow("middle on painted") << "......# - ......m" << "1";
+        QTest::newRow("middle on crossed") << "......x - ......m" << "2";
+        QTest::newRow("three lefts") << "......# - ......# - ......#" << "1";
+        QTest::newRow("back button") << "......# - ......b" << "1";
         // clang-format on
     }
 
@@ -309,13 +270,7 @@ class WindowTest : public QObject {
         constexpr int cell = 6;
         const QStringList cluesBefore{"3", "1", "0", "0", "0", "0", "0", "0"};
         SetClues(ui_, cluesBefore);
-        for (QChar press : presses) {
-            const Qt::MouseButton which = press == 'L'   ? Qt::LeftButton
-                                          : press == 'R' ? Qt::RightButton
-                                          : press == 'M' ? Qt::MiddleButton
-                                                         : Qt::BackButton;
-            QTest::mouseClick(ui_.block[cell], which);
-        }
+        Press(ui_, presses);
         QCOMPARE(ui_.block[cell]->tag(), tag);
         QCOMPARE(FaceLine(ui_), TagLine(ui_));
         QString line = Repeat(".", Cells);
@@ -333,59 +288,42 @@ class WindowTest : public QObject {
         QCOMPARE(ui_.block[2]->tag(), "1");
     }
 
-    void doubleClick_data() {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<int>("button");
-        QTest::addColumn<QString>("tag");
-        QTest::newRow("left on blank paints once") << "." << int(Qt::LeftButton) << "1";
-        QTest::newRow("left on painted blanks once") << "#" << int(Qt::LeftButton) << "0";
-        QTest::newRow("right on blank crosses once") << "." << int(Qt::RightButton) << "2";
-        QTest::newRow("left on crossed paints once") << "x" << int(Qt::LeftButton) << "1";
-        QTest::newRow("right on painted crosses once") << "#" << int(Qt::RightButton) << "2";
-        QTest::newRow("middle does nothing") << "#" << int(Qt::MiddleButton) << "1";
-    }
-
-    void doubleClick() {
-        QFETCH(QString, before);
-        QFETCH(int, button);
-        QFETCH(QString, tag);
-        QVERIFY(ShowActive(*window_));
-        PressLine(ui_, before);
-        DoubleClickCounter counter;
-        ui_.block[0]->installEventFilter(&counter);
-        const QPoint centre = ui_.block[0]->geometry().center();
-        QTest::mouseDClick(window_->windowHandle(), Qt::MouseButton(button), {}, centre);
-        QCOMPARE(counter.count, 1);
-        QCOMPARE(ui_.block[0]->tag(), tag);
-        QCOMPARE(FaceLine(ui_), TagLine(ui_));
-    }
-
-    // Qt pairs presses into a double click by time and distance alone; only a second press on the same cell with the
-    // same button is left out, so a press that lands on the neighbour across a border always counts.
+    // Qt pairs two presses into a double click by their time and distance alone. The second press of a double click
+    // does not count only when the press before it was on the same cell with the same button and nothing came between:
+    // a press that lands on the neighbour across a border, or follows a key or the pointer leaving the window, counts.
     void quickPresses_data() {
-        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("presses");
         QTest::addColumn<int>("doubleClicks");
         QTest::addColumn<QString>("line");
-        // Cell 4 spans x = 256 to 274, cell 5 from 275; the last clue box ends at x = 175 and cell 0 starts at 180.
         // clang-format off
-        QTest::newRow("left on cell 4, then on cell 5") << "L273 L276" << 1 << "....##.........";
-        QTest::newRow("right on cell 4, then on cell 5") << "R273 R276" << 1 << "....xx.........";
-        QTest::newRow("last clue box, then cell 0") << "L175 L180" << 1 << "#..............";
-        QTest::newRow("cell 0, later the last clue box, then cell 0") << "L181 - L175 L180" << 1 << "...............";
-        QTest::newRow("double click on cell 4") << "L265 L265" << 1 << "....#..........";
-        QTest::newRow("triple click on cell 4") << "L265 L265 L265" << 1 << "...............";
-        QTest::newRow("left then right on cell 4") << "L265 R265" << 0 << "....x..........";
+        QTest::newRow("left on cell 4, then on cell 5") << "....#|.....#" << 1 << "....##.........";
+        QTest::newRow("right on cell 4, then on cell 5") << "....x|.....x" << 1 << "....xx.........";
+        QTest::newRow("last clue box, then cell 0") << "Clue8|#" << 1 << "#..............";
+        QTest::newRow("cell 0, later the last clue box, then cell 0") << "# - Clue8|#" << 1 << "...............";
+        QTest::newRow("double click on cell 4") << "....# ....#" << 1 << "....#..........";
+        QTest::newRow("triple click on cell 4") << "....# ....# ....#" << 1 << "...............";
+        QTest::newRow("left then right on cell 4") << "....# ....x" << 0 << "....x..........";
+        QTest::newRow("left double click on blank paints once") << "# #" << 1 << "#..............";
+        QTest::newRow("left double click on painted blanks once") << "# - # #" << 1 << "...............";
+        QTest::newRow("right double click on blank crosses once") << "x x" << 1 << "x..............";
+        QTest::newRow("left double click on crossed paints once") << "x - # #" << 1 << "#..............";
+        QTest::newRow("right double click on painted crosses once") << "# - x x" << 1 << "x..............";
+        QTest::newRow("middle double click does nothing") << "# - m m" << 1 << "#..............";
+        QTest::newRow("cell 4, Space on Go!, cell 4") << "....# Space ....#" << 1 << "....#..........";
+        QTest::newRow("cell 4, a key typed into Clue 1, cell 4") << "....# Clue1:5 ....#" << 1 << "...............";
+        QTest::newRow("cell 4, out of the window and back, cell 4") << "....# out ....#" << 1 << "...............";
+        QTest::newRow("cell 4, another window active, cell 4") << "....# away ....#" << 1 << "...............";
         // clang-format on
     }
 
     void quickPresses() {
-        QFETCH(QString, clicks);
+        QFETCH(QString, presses);
         QFETCH(int, doubleClicks);
         QFETCH(QString, line);
         QVERIFY(ShowActive(*window_));
         DoubleClickCounter counter;
         qApp->installEventFilter(&counter);
-        QuickClicks(window_->windowHandle(), clicks);
+        Press(ui_, presses);
         QCOMPARE(counter.count, doubleClicks);
         QCOMPARE(TagLine(ui_), line);
         QCOMPARE(FaceLine(ui_), line);
@@ -415,7 +353,7 @@ class WindowTest : public QObject {
         QFETCH(QString, marks);
         QFETCH(int, presses);
         SetClues(ui_, clues);
-        PressLine(ui_, marks);
+        Press(ui_, marks);
         const QStringList cluesBefore = ClueTexts(ui_);
         QCOMPARE(cluesBefore.mid(0, clues.size()), clues);
         QCOMPARE(TagLine(ui_), marks.leftJustified(Cells, '.'));
@@ -424,7 +362,7 @@ class WindowTest : public QObject {
         for (int n = 0; n < clues.size(); ++n) values[n] = LineSolver::ParseClueText(clues[n].toStdString());
         for (int press = 1; press <= presses; ++press) {
             const LineSolver::SolveResult expected = LineSolver::SolveLine(line, values);
-            QTest::mouseClick(ui_.go, Qt::LeftButton);
+            Press(ui_, "Go!");
             QCOMPARE(TagLine(ui_), LineOf(expected.marks));
             QCOMPARE(FaceLine(ui_), LineOf(expected.marks));
             QCOMPARE(window_->windowTitle(), QString::fromStdString(expected.title));
@@ -435,21 +373,20 @@ class WindowTest : public QObject {
 
     void pressAfterGo() {
         SetClues(ui_, {"10"});
-        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        Press(ui_, "Go!");
         QCOMPARE(TagLine(ui_), ".....#####.....");
-        QTest::mouseClick(ui_.block[5], Qt::LeftButton);
-        QTest::mouseClick(ui_.block[6], Qt::RightButton);
+        Press(ui_, ".....#x");
         QCOMPARE(TagLine(ui_), "......x###.....");
         QCOMPARE(FaceLine(ui_), TagLine(ui_));
     }
 
     void clearAfterGo() {
         SetClues(ui_, {"3", "x", "12", "1", "-2", " 4", "1", "9"});
-        PressLine(ui_, "#x......#");
-        QTest::mouseClick(ui_.go, Qt::LeftButton);
+        Press(ui_, "#x......#");
+        Press(ui_, "Go!");
         const QString title = window_->windowTitle();
         QVERIFY(title != "Form1");
-        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        Press(ui_, "Clear");
         QCOMPARE(ClueTexts(ui_), QStringList(Clues, "0"));
         QCOMPARE(TagLine(ui_), Repeat(".", Cells));
         QCOMPARE(FaceLine(ui_), Repeat(".", Cells));
@@ -458,8 +395,8 @@ class WindowTest : public QObject {
 
     void clearKeepsStartTitle() {
         SetClues(ui_, {"5"});
-        PressLine(ui_, "xx#");
-        QTest::mouseClick(ui_.clear, Qt::LeftButton);
+        Press(ui_, "xx#");
+        Press(ui_, "Clear");
         QCOMPARE(window_->windowTitle(), "Form1");
         QCOMPARE(ClueTexts(ui_), QStringList(Clues, "0"));
         QCOMPARE(TagLine(ui_), Repeat(".", Cells));
