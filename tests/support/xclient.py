@@ -117,8 +117,8 @@ def picture_from_pixels(data, size, bits_per_pixel, scanline_pad, most_first, ma
     and masks = (red, green, blue), the visual's colour masks."""
     if bits_per_pixel not in (24, 32):
         raise RuntimeError(f"cannot read {bits_per_pixel}-bit pixels, only 24-bit colour in 24 or 32 bits")
-    # Byte k of a pixel holds its value's bits 8k to 8k + 7 when the server sends the least significant byte first,
-    # and the bits as far from the top when it sends the most significant byte first.
+    # Byte k of a b-bit pixel holds its value's bits 8k to 8k + 7 when the server sends the least significant byte
+    # first, and bits b - 8 - 8k to b - 1 - 8k when it sends the most significant byte first.
     channels = dict(zip(masks, "RGB"))
     shifts = [bits_per_pixel - 8 - 8 * k if most_first else 8 * k for k in range(bits_per_pixel // 8)]
     layout = "".join(channels.get(0xFF << shift, "X") for shift in shifts)
