@@ -74,13 +74,13 @@ const SolveCase solveCases[] = {
      {0.1, 0.2, 0.7},
      ".......#.......",
      "-------1-------"},
-    // The double total is 0.9999999999999999; a total rounded to float at each step reaches 1 and keeps the cell.
+    // The double total is 0.9999999999999999 and an x87 one under 1 too; a total rounded to float at each step is 1.
     {"fractions a double sums to just under 1 set a painted cell aside",
      "#..............",
      {0.2, 0.7, 0.1},
      "...............",
      "1--------------"},
-    // The double total is 0.9999999999999999; a float total and an x87 total, unrounded between additions, reach 1.
+    // The double total is 0.9999999999999999; a float total and an x87 total, unrounded between additions, are 1.
     {"fractions in slots 3 to 6 summing to just under 1 set a painted cell aside",
      "#..............",
      {0, 0, 0.1, 0.5, 0.3, 0.1},
