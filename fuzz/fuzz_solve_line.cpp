@@ -1,9 +1,9 @@
 // Fuzzes the line solve with arbitrary marks and clue values, NaN and infinities included.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "line_solver.h"
+#include "solve_line_input.h"
 
 using namespace LineSolver;
 
@@ -16,14 +16,8 @@ void Require(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One byte per cell, of which the low two bits pick the mark (3 stands for a value outside the three marks),
-    // then eight raw doubles.
-    constexpr std::size_t InputSize = LineLength + ClueSlots * sizeof(double);
-    if (size < InputSize) return 0;
-    LineMarks marks{};
-    for (int i = 0; i < LineLength; ++i) marks[i] = static_cast<CellMark>(data[i] & 3);
-    ClueValues clues{};
-    std::memcpy(clues.data(), data + LineLength, sizeof clues);
+    if (size < SolveLineInput::Size) return 0;
+    const auto [marks, clues] = SolveLineInput::Decode(data);
 
     const SolveResult result = SolveLine(marks, clues);
 

@@ -1,8 +1,12 @@
 // Tests of the line solve: the new marks, the codes and the title text for whole lines.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "line_text.h"
 
@@ -70,6 +74,38 @@ const SolveCase solveCases[] = {
      {0.1, 0.2, 0.7},
      ".......#.......",
      "-------1-------"},
+    // The double total is 0.9999999999999999 and an x87 one under 1 too; a total rounded to float at each step is 1.
+    {"fractions a double sums to just under 1 set a painted cell aside",
+     "#..............",
+     {0.2, 0.7, 0.1},
+     "...............",
+     "1--------------"},
+    // The double total is 0.9999999999999999; a float total and an x87 total, unrounded between additions, are 1.
+    {"fractions in slots 3 to 6 summing to just under 1 set a painted cell aside",
+     "#..............",
+     {0, 0, 0.1, 0.5, 0.3, 0.1},
+     "...............",
+     "1--------------"},
+    // The double total is exactly 2; a float total (1.9999998807907104) and an x87 total fall short of 2, the x87 one
+    // also when only the last addition, of slot 8, is left unrounded.
+    {"fractions in slots 5 to 8 summing to exactly 2 keep two painted cells",
+     "##.............",
+     {0, 0, 0, 0, 0.7, 0.7, 0.3, 0.3},
+     "##.............",
+     "11-------------"},
+    // The double total is exactly 1, as is a float total; an x87 total is just under 1, also when only the last
+    // addition, of slot 8, is left unrounded.
+    {"fractions in slots 7 and 8 summing to exactly 1 keep a painted cell",
+     ".......#.......",
+     {0, 0, 0, 0, 0, 0, 0.3, 0.7},
+     ".......#.......",
+     "-------1-------"},
+    // The double total is 15.000000000000002, above 15; a float total and an x87 total are 15 and keep the cross.
+    {"fractions around a whole clue summing to just over 15 set a cross aside",
+     "x..............",
+     {0.6, 0.7, 12, 0.8, 0.9},
+     "...#########...",
+     "0--444444444---"},
     {"a negative clue cancels a positive one", "#x.............", {-1, 1}, "...............", "10-------------"},
     {"a painted cell no run covers stays", "..#x...........", {1}, "..#x...........", "--10-----------"},
     {"first of two solves", "........x#.....", {8}, "########x#.....", "2222222201-----"},
@@ -83,6 +119,69 @@ TEST(SolveLine, DerivesMarksAndCodesFromBothPlacements) {
         EXPECT_EQ(RowText(result.codes), c.codes) << c.name;
         EXPECT_EQ(result.title, TitleCodeString(result.codes)) << c.name;
     }
+}
+
+// The doubles of the fractions 0.1 to 0.9 are whole numbers of steps of 2^-56, the step of 0.1's double.
+constexpr int FractionStepBits = 56;
+
+// The clue total of fractions in steps of 2^-56, each addition rounded in whole numbers to the nearest double, ties
+// to even: the definition's arithmetic, done without the floating-point unit whose precision SolveLine must not show.
+std::int64_t ExactDoubleTotal(const ClueValues& clues) {
+    constexpr int DoubleDigits = std::numeric_limits<double>::digits;
+    std::int64_t total = 0;
+    for (const double clue : clues) {
+        total += static_cast<std::int64_t>(std::ldexp(clue, FractionStepBits));
+        const int excess = std::bit_width(static_cast<std::uint64_t>(total)) - DoubleDigits;
+        if (excess <= 0) continue;
+        const std::int64_t unit = std::int64_t{1} << excess;
+        const std::int64_t rest = total % unit;
+        total -= rest;
+        if (rest > unit / 2 || (rest == unit / 2 && (total & unit) != 0)) total += unit;
+    }
+    return total;
+}
+
+// Up to four of the fractions a clue box can hold, in any slots, whose decimal sum is a whole number W, with W cells
+// painted: the double total can land just below W, and then the marks are set aside, or on W, and then they stay, so a
+// total summed in another precision (a float, an x87 register, one addition left unrounded) paints differently.
+TEST(SolveLine, SumsFractionsInDoubleSteps) {
+    constexpr int MostFractions = 4;
+    constexpr double Tenths[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+    int solves = 0;
+    int mismatches = 0;
+    std::ostringstream firstMismatch;
+    for (int slots = 0; slots < 1 << ClueSlots; ++slots) {
+        const int fractionCount = std::popcount(static_cast<unsigned>(slots));
+        if (fractionCount < 2 || fractionCount > MostFractions) continue;
+        std::array<int, MostFractions> tenths{};
+        tenths.fill(1);
+        while (true) {
+            ClueValues clues{};
+            int tenthsSum = 0;
+            for (int slot = 0, next = 0; slot < ClueSlots; ++slot) {
+                if ((slots >> slot & 1) == 0) continue;
+                clues[slot] = Tenths[tenths[next]];
+                tenthsSum += tenths[next++];
+            }
+            if (tenthsSum % 10 == 0) {
+                const int whole = tenthsSum / 10;
+                std::string line(LineLength, '.');
+                line.replace(0, whole, whole, '#');
+                const bool setAside = (std::int64_t{whole} << FractionStepBits) > ExactDoubleTotal(clues);
+                const std::string expected = setAside ? std::string(LineLength, '.') : line;
+                const std::string marks = TextOf(SolveLine(MarksFrom(line), clues).marks);
+                ++solves;
+                if (marks != expected && mismatches++ == 0) {
+                    for (const double clue : clues) firstMismatch << clue << ' ';
+                    firstMismatch << "gave " << marks << ", not " << expected;
+                }
+            }
+            int digit = 0;
+            while (digit < fractionCount && ++tenths[digit] == 10) tenths[digit++] = 1;
+            if (digit == fractionCount) break;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << solves << " solves; the first: " << firstMismatch.str();
 }
 
 TEST(TitleCodeString, WritesEachCodeAfterAColonWithItsSign) {

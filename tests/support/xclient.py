@@ -111,6 +111,21 @@ class Connection:
         self.dpy.close()
 
 
+def picture_from_pixels(data, size, bits_per_pixel, scanline_pad, most_first, masks):
+    """A picture in RGB of ZPixmap pixels as an X server sends them: size = (width, height), 24 or 32 bits to a pixel,
+    each row padded to a multiple of scanline_pad bits, each pixel's bytes most significant first when most_first,
+    and masks = (red, green, blue), the visual's colour masks."""
+    if bits_per_pixel not in (24, 32):
+        raise RuntimeError(f"cannot read {bits_per_pixel}-bit pixels, only 24-bit colour in 24 or 32 bits")
+    # Byte k of a b-bit pixel holds its value's bits 8k to 8k + 7 when the server sends the least significant byte
+    # first, and bits b - 8 - 8k to b - 1 - 8k when it sends the most significant byte first.
+    channels = dict(zip(masks, "RGB"))
+    shifts = [bits_per_pixel - 8 - 8 * k if most_first else 8 * k for k in range(bits_per_pixel // 8)]
+    layout = "".join(channels.get(0xFF << shift, "X") for shift in shifts)
+    stride = (size[0] * bits_per_pixel + scanline_pad - 1) // scanline_pad * scanline_pad // 8
+    return Image.frombytes("RGB", size, data, "raw", layout, stride)
+
+
 def screenshot(display, box):
     """A picture in RGB of the screen's area box = (left, top, right, bottom), read in the byte order and with the
     colour masks that the X server states, so that a big-endian server's pixels read as a little-endian one's do."""
@@ -119,18 +134,13 @@ def screenshot(display, box):
         screen = dpy.screen()
         left, top, right, bottom = box
         width, height = right - left, bottom - top
-        bits = {f.depth: f.bits_per_pixel for f in dpy.display.info.pixmap_formats}.get(screen.root_depth)
+        pixmap_format = next(f for f in dpy.display.info.pixmap_formats if f.depth == screen.root_depth)
         visual = next(v for depth in screen.allowed_depths if depth.depth == screen.root_depth
                       for v in depth.visuals if v.visual_id == screen.root_visual)
-        if bits != 32:
-            raise RuntimeError(f"cannot read {bits}-bit pixels; the tests' Xvfb has 24-bit colour in 32 bits")
-        # Byte k of a pixel holds its value's bits 8k to 8k + 7 when the server sends the least significant byte
-        # first, and bits 24 - 8k to 31 - 8k when it sends the most significant byte first.
-        most_first = dpy.display.info.image_byte_order == X.MSBFirst
-        channels = {visual.red_mask: "R", visual.green_mask: "G", visual.blue_mask: "B"}
-        layout = "".join(channels.get(0xFF << (24 - 8 * k if most_first else 8 * k), "X") for k in range(4))
         image = screen.root.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF)
-        return Image.frombytes("RGB", (width, height), image.data, "raw", layout)
+        return picture_from_pixels(image.data, (width, height), pixmap_format.bits_per_pixel,
+                                   pixmap_format.scanline_pad, dpy.display.info.image_byte_order == X.MSBFirst,
+                                   (visual.red_mask, visual.green_mask, visual.blue_mask))
     finally:
         dpy.close()
 
