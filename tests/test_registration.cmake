@@ -2,7 +2,7 @@
 include_guard(GLOBAL)
 
 # The labels that `ctest -L` selects by; every test carries exactly one of them.
-set_property(GLOBAL PROPERTY PBN_TEST_LABELS unit widget end-to-end packaging memcheck lint fuzz)
+set_property(GLOBAL PROPERTY PBN_TEST_LABELS unit widget end-to-end startup packaging memcheck lint fuzz)
 
 # Fails the configure unless the label is exactly one of PBN_TEST_LABELS.
 function(_pbn_require_label test label)
