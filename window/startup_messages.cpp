@@ -2,8 +2,10 @@
 // fails ends with one line of pbn-line's own, last, naming the displays that did not answer or broke, or Qt's reason.
 #include "startup_messages.h"
 
+#include <link.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QString>
@@ -31,8 +33,8 @@ void (*pipeAction)(int) = SIG_DFL;
 thread_local QString unanswered;
 thread_local QString broken;
 thread_local QString whyNotLoaded;
-// Whether the platform plugin that Qt is trying now found its display silent or its library broken.
-thread_local bool attemptExplained = false;
+// Whether the platform plugin that Qt is trying now found its display silent.
+thread_local bool displayUnanswered = false;
 
 // Whether a thread has begun to end the program, so that a second one, as when Qt's reading thread and its main
 // thread both find the Wayland connection gone, waits for that to finish and says nothing after its closing line.
@@ -69,6 +71,15 @@ QString XDisplayOf(int argc, char* argv[]) {
     return name;
 }
 
+// Whether the library of Qt's xcb platform plugin is loaded, as it stays once loaded, whatever the plugin did then.
+bool XcbPluginLoaded() {
+    return dl_iterate_phdr(
+               [](dl_phdr_info* library, size_t, void*) {
+                   return QByteArrayView(library->dlpi_name).endsWith("/platforms/libqxcb.so") ? 1 : 0;
+               },
+               nullptr) != 0;
+}
+
 void Append(QString& list, const QString& display) {
     list += (list.isEmpty() ? QString() : QStringLiteral(" or ")) + display;
 }
@@ -87,23 +98,21 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     constexpr QStringView noX = u"could not connect to display ";
     constexpr QStringView noLibrary = u" cannot load: ";
     if (type == QtDebugMsg && qstrcmp(context.category, "qt.core.library") == 0) {
-        if (const qsizetype at = text.indexOf(noLibrary); at >= 0) {
-            whyNotLoaded = text.mid(at + noLibrary.size());
-            attemptExplained = true;
-        }
+        if (const qsizetype at = text.indexOf(noLibrary); at >= 0) whyNotLoaded = text.mid(at + noLibrary.size());
         if (!libraryDebugAsked) return;
     } else if (text.startsWith(noX)) {
         Append(unanswered, XDisplay(text.mid(noX.size())));
-        attemptExplained = true;
+        displayUnanswered = true;
     } else if (text.startsWith(u"Failed to create wl_display")) {
         Append(unanswered, WaylandDisplay());
-        attemptExplained = true;
+        displayUnanswered = true;
     } else if (text.startsWith(u"Could not load the Qt platform plugin \"")) {
-        // Qt's xcb platform gives up on a display that answered only when the connection broke while it was set up.
-        if (!attemptExplained && text.startsWith(u"Could not load the Qt platform plugin \"xcb\"") &&
-            text.endsWith(u"even though it was found."))
+        // Qt's xcb platform, once its library is loaded, gives up on a display that answered only when the connection
+        // broke while it was set up.
+        if (!displayUnanswered && text.startsWith(u"Could not load the Qt platform plugin \"xcb\"") &&
+            XcbPluginLoaded())
             Append(broken, XDisplay(xDisplay));
-        attemptExplained = false;
+        displayUnanswered = false;
     } else if (text.startsWith(u"The Wayland connection") || text.startsWith(u"The X11 connection broke")) {
         // Qt ends the program right after saying this, with a status of its own, before any closing line could follow.
         BeginEnding();

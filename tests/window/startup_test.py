@@ -151,6 +151,9 @@ def failures(display, other, runtime, broken, x_cuts):
         # QT_DEBUG_PLUGINS=0 asks for no debug output, yet the library's reason is still found.
         (dict(on_broken_xcb, QT_DEBUG_PLUGINS="0"), (), f"cannot start: Cannot load library .*{broken_library}.*",
          [no_xcb]),
+        # Logging rules that hide Qt's debug output hide the library's reason too, and the line falls back to Qt's,
+        # claiming no broken connection.
+        (dict(on_broken_xcb, QT_LOGGING_RULES="*.debug=false"), (), f"cannot start: .*{no_plugin}.*", [no_xcb]),
         # Without WAYLAND_DISPLAY, Qt and libwayland try the default socket.
         (on_wayland, (), 'cannot open Wayland display "wayland-0"', ["Failed to create wl_display"]),
         # Both of Qt's platforms failed, each for its own reason, and the line names both: the silent compositor, and
