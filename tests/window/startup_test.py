@@ -30,11 +30,13 @@ LOGGER_THREADS, LOGGER_LINES = 4, 50000
 LOGGER_LINE = re.compile(r"^startup logger thread (\d+) line (\d+) of", re.MULTILINE)
 LOST_COMPOSITOR = "The Wayland connection broke. Did the Wayland compositor die?"
 LOST_X = re.escape("The X11 connection broke")
-# Where a compositor proxy hangs up, in bytes both ways: a start takes some 3,500 (Qt 6.4 on weston).
-WAYLAND_CUTS = (500, 1500, 3000)
-# Where an X proxy cuts, in bytes both ways: the server's setup takes some 9,500 and a start some 120,000 (Qt 6.4 on
-# Xvfb). Between 10,000 and 20,000 Qt's xcb platform itself crashes, in a plain Qt program too, so no cut lands there.
-X_CUTS = (4000, 30000, 60000, 100000)
+# Where a compositor proxy hangs up, in bytes both ways, before the window is on the screen: after some 3,500 bytes
+# with Qt 6.4 on weston, some 2,000 with Qt 6.8. Cut after 500, Qt 6.8 waits for ever, in a plain Qt program too.
+WAYLAND_CUTS = (1000, 1500)
+# Where an X proxy cuts, in bytes both ways: the server's setup takes some 9,500 and a start some 115,000 (Qt 6.4 and
+# 6.8 on Xvfb). Between 10,000 and 20,000 Qt's xcb platform itself crashes, in a plain Qt program too, so no cut
+# lands there.
+X_CUTS = (2000, 30000, 60000, 100000)
 # How often pbn-line starts on a dead display while threads log, each run a new chance for their order to go wrong.
 THREAD_RUNS = 20
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
@@ -173,7 +175,7 @@ def failures(display, other, runtime, broken, x_cuts):
         # An X server whose connection breaks partway through the start: while Qt reads the server's setup (Qt says
         # it could not connect), while its xcb platform sets up (Qt says only that the platform did not load), and
         # while the window is made (Qt says the connection broke).
-        ({"DISPLAY": x_cuts[4000]}, (), f'cannot open display "{x_cuts[4000]}"', [f"display {x_cuts[4000]}"]),
+        ({"DISPLAY": x_cuts[2000]}, (), f'cannot open display "{x_cuts[2000]}"', [f"display {x_cuts[2000]}"]),
         *[({"DISPLAY": x_cuts[limit]}, (), f'cannot start on display "{x_cuts[limit]}": the connection broke', [said])
           for limit, said in ((30000, no_xcb), (60000, LOST_X), (100000, LOST_X))],
     ]
