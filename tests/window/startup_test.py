@@ -31,8 +31,9 @@ LOGGER_LINE = re.compile(r"^startup logger thread (\d+) line (\d+) of", re.MULTI
 LOST_COMPOSITOR = "The Wayland connection broke. Did the Wayland compositor die?"
 LOST_X = re.escape("The X11 connection broke")
 # Where a compositor proxy hangs up, in bytes both ways, before the window is on the screen: after some 3,500 bytes
-# with Qt 6.4 on weston, some 2,000 with Qt 6.8. Cut after 500, Qt 6.8 waits for ever, in a plain Qt program too.
-WAYLAND_CUTS = (1000, 1500)
+# with Qt 6.4 on weston, some 1,800 with Qt 6.8 and 6.11. At some cuts (500 and 1,300 with Qt 6.8, 300 and 1,000
+# with Qt 6.11) Qt waits for ever, in a plain Qt program too, so none lands there.
+WAYLAND_CUTS = (1100, 1200, 1600)
 # Where an X proxy cuts, in bytes both ways: the server's setup takes some 9,500 and a start some 115,000 (Qt 6.4 and
 # 6.8 on Xvfb). Between 10,000 and 20,000 Qt's xcb platform itself crashes, in a plain Qt program too, so no cut
 # lands there.
