@@ -175,3 +175,48 @@ class XDisplayProxy:
     def __exit__(self, *exc):
         self.proxy.__exit__()
         self.lock.unlink()
+
+
+class AfterMapWindow:
+    """Cuts right after the X client's first MapWindow request, which the server gets, and before anything the
+    client says after it: its window is made and asked for, but not yet on the screen."""
+
+    MAP_WINDOW = 8
+
+    def __init__(self):
+        self.pending, self.order, self.set_up = b"", None, False
+
+    def passed(self, data, from_client):
+        if not from_client:
+            return None
+        start = len(self.pending)
+        self.pending += data
+        at = 0
+        while True:
+            if not self.set_up:
+                # The connection's opening: byte order, version, and the lengths of the authorisation's name and data.
+                if len(self.pending) < 12:
+                    break
+                self.order = "<" if self.pending[:1] == b"l" else ">"
+                name, value = struct.unpack_from(self.order + "HH", self.pending, 6)
+                size = 12 + (name + 3) // 4 * 4 + (value + 3) // 4 * 4
+                opcode = None
+            else:
+                # A request: its opcode and its length in 4-byte units, or 0 and a 32-bit length (BIG-REQUESTS).
+                if len(self.pending) - at < 4:
+                    break
+                opcode, = struct.unpack_from("B", self.pending, at)
+                length, = struct.unpack_from(self.order + "H", self.pending, at + 2)
+                if length == 0:
+                    if len(self.pending) - at < 8:
+                        break
+                    length, = struct.unpack_from(self.order + "I", self.pending, at + 4)
+                size = length * 4
+            if len(self.pending) - at < size:
+                break
+            at += size
+            self.set_up = True
+            if opcode == self.MAP_WINDOW:
+                return at - start
+        self.pending = self.pending[at:]
+        return None

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 import weston  # noqa: E402
 import xclient  # noqa: E402
-from cutting_proxy import AfterBytes, AfterToplevel, CuttingProxy, XDisplayProxy  # noqa: E402
+from cutting_proxy import AfterBytes, AfterMapWindow, AfterToplevel, CuttingProxy, XDisplayProxy  # noqa: E402
 from end_to_end_support import RunningProgram, SessionBus, with_leak_suppressions  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64)
@@ -114,9 +114,9 @@ def check_failures(program, scratch):
             for name, cut in [(limit, functools.partial(AfterBytes, limit)) for limit in WAYLAND_CUTS] + \
                     [("toplevel", AfterToplevel)]:
                 servers.enter_context(CuttingProxy(runtime / f"pbn-line-cut-{name}", to_compositor, cut))
-            x_cuts = {limit: servers.enter_context(XDisplayProxy(x_server.display,
-                                                                 functools.partial(AfterBytes, limit))).display
-                      for limit in X_CUTS}
+            x_cuts = {name: servers.enter_context(XDisplayProxy(x_server.display, cut)).display
+                      for name, cut in [(limit, functools.partial(AfterBytes, limit)) for limit in X_CUTS] +
+                      [("map", AfterMapWindow)]}
             for changes, arguments, last, said in failures(display, other, runtime, broken, x_cuts):
                 lines = start(program, scratch, changes, arguments).splitlines()
                 what = f"{changes} {arguments}: stderr was:\n" + "\n".join(lines)
@@ -174,11 +174,12 @@ def failures(display, other, runtime, broken, x_cuts):
            f'cannot start on Wayland display "{name}": the connection broke', [re.escape(LOST_COMPOSITOR)])
           for name in [f"pbn-line-cut-{limit}" for limit in WAYLAND_CUTS] + ["pbn-line-cut-toplevel"]],
         # An X server whose connection breaks partway through the start: while Qt reads the server's setup (Qt says
-        # it could not connect), while its xcb platform sets up (Qt says only that the platform did not load), and
-        # while the window is made (Qt says the connection broke).
+        # it could not connect), while its xcb platform sets up (Qt says only that the platform did not load), while
+        # the window is made, and once it is asked to be mapped, before the server has shown it (Qt says the
+        # connection broke).
         ({"DISPLAY": x_cuts[2000]}, (), f'cannot open display "{x_cuts[2000]}"', [f"display {x_cuts[2000]}"]),
         *[({"DISPLAY": x_cuts[limit]}, (), f'cannot start on display "{x_cuts[limit]}": the connection broke', [said])
-          for limit, said in ((30000, no_xcb), (60000, LOST_X), (100000, LOST_X))],
+          for limit, said in ((30000, no_xcb), (60000, LOST_X), (100000, LOST_X), ("map", LOST_X))],
     ]
 
 
