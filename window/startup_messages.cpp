@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
 #include <atomic>
@@ -123,6 +124,8 @@ void WatchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
                      !wayland || text.startsWith(u"The Wayland connection broke") ? u"broke" : u"failed"));
     }
     if (type != QtFatalMsg) {
+        // Handed on as the last step, which an optimised build makes a tail call, so that %{backtrace} in
+        // QT_MESSAGE_PATTERN shows Qt's frames rather than this handler's.
         printMessage(type, context, text);
         return;
     }
