@@ -105,14 +105,12 @@ class AfterBytes:
         return self.left
 
 
-class AfterToplevel:
-    """Hangs up right after the Wayland client's request that gives a surface the role of a toplevel window
-    (xdg_surface.get_toplevel), which the compositor gets, and before anything the client says after it."""
+class AfterRequest:
+    """Cuts right after the first of the client's requests that `cuts_after` picks out, which the server gets, and
+    before anything the client says after it; `size` tells where each request of the client's stream ends."""
 
     def __init__(self):
         self.pending = b""
-        # Object ids: the registry, xdg_wm_base, and the xdg_surfaces made from it.
-        self.registry, self.wm_base, self.xdg_surfaces = None, None, set()
 
     def passed(self, data, from_client):
         if not from_client:
@@ -120,20 +118,35 @@ class AfterToplevel:
         start = len(self.pending)
         self.pending += data
         at = 0
-        # Each request: the object's id, then the message's size in bytes (high 16 bits) and its opcode.
-        while len(self.pending) - at >= 8:
-            sender, size_opcode = struct.unpack_from("=II", self.pending, at)
-            size, opcode = size_opcode >> 16, size_opcode & 0xFFFF
-            if size < 8 or len(self.pending) - at < size:
-                break
-            body = self.pending[at + 8:at + size]
+        while (size := self.size(self.pending, at)) is not None and len(self.pending) - at >= size:
+            request = self.pending[at:at + size]
             at += size
-            if self._makes_toplevel(sender, opcode, body):
+            if self.cuts_after(request):
                 return at - start
         self.pending = self.pending[at:]
         return None
 
-    def _makes_toplevel(self, sender, opcode, body):
+
+class AfterToplevel(AfterRequest):
+    """Hangs up right after the Wayland client's request that gives a surface the role of a toplevel window
+    (xdg_surface.get_toplevel)."""
+
+    def __init__(self):
+        super().__init__()
+        # Object ids: the registry, xdg_wm_base, and the xdg_surfaces made from it.
+        self.registry, self.wm_base, self.xdg_surfaces = None, None, set()
+
+    @staticmethod
+    def size(pending, at):
+        # Each request: the object's id, then the message's size in bytes (high 16 bits) and its opcode.
+        if len(pending) - at < 8:
+            return None
+        size = struct.unpack_from("=I", pending, at + 4)[0] >> 16
+        return size if size >= 8 else None
+
+    def cuts_after(self, request):
+        sender, size_opcode = struct.unpack_from("=II", request)
+        opcode, body = size_opcode & 0xFFFF, request[8:]
         if sender == 1 and opcode == 1:  # wl_display.get_registry(new_id)
             self.registry, = struct.unpack_from("=I", body)
         elif sender == self.registry and opcode == 0:  # wl_registry.bind(name, interface, version, new_id)
@@ -147,6 +160,41 @@ class AfterToplevel:
         elif sender in self.xdg_surfaces and opcode == 1:  # xdg_surface.get_toplevel(new_id)
             return True
         return False
+
+
+class AfterMapWindow(AfterRequest):
+    """Cuts right after the X client's first MapWindow request: its window is made and asked for, but not yet on the
+    screen."""
+
+    MAP_WINDOW = 8
+
+    def __init__(self):
+        super().__init__()
+        self.order, self.set_up = None, False
+
+    def size(self, pending, at):
+        if not self.set_up:
+            # The connection's opening: byte order, version, and the lengths of the authorisation's name and data.
+            if len(pending) - at < 12:
+                return None
+            self.order = "<" if pending[at:at + 1] == b"l" else ">"
+            name, value = struct.unpack_from(self.order + "HH", pending, at + 6)
+            return 12 + (name + 3) // 4 * 4 + (value + 3) // 4 * 4
+        # A request: its opcode, and its length in 4-byte units, or 0 and a 32-bit length (BIG-REQUESTS).
+        if len(pending) - at < 4:
+            return None
+        length, = struct.unpack_from(self.order + "H", pending, at + 2)
+        if length == 0:
+            if len(pending) - at < 8:
+                return None
+            length, = struct.unpack_from(self.order + "I", pending, at + 4)
+        return length * 4
+
+    def cuts_after(self, request):
+        if not self.set_up:
+            self.set_up = True
+            return False
+        return request[0] == self.MAP_WINDOW
 
 
 class XDisplayProxy:
@@ -175,48 +223,3 @@ class XDisplayProxy:
     def __exit__(self, *exc):
         self.proxy.__exit__()
         self.lock.unlink()
-
-
-class AfterMapWindow:
-    """Cuts right after the X client's first MapWindow request, which the server gets, and before anything the
-    client says after it: its window is made and asked for, but not yet on the screen."""
-
-    MAP_WINDOW = 8
-
-    def __init__(self):
-        self.pending, self.order, self.set_up = b"", None, False
-
-    def passed(self, data, from_client):
-        if not from_client:
-            return None
-        start = len(self.pending)
-        self.pending += data
-        at = 0
-        while True:
-            if not self.set_up:
-                # The connection's opening: byte order, version, and the lengths of the authorisation's name and data.
-                if len(self.pending) < 12:
-                    break
-                self.order = "<" if self.pending[:1] == b"l" else ">"
-                name, value = struct.unpack_from(self.order + "HH", self.pending, 6)
-                size = 12 + (name + 3) // 4 * 4 + (value + 3) // 4 * 4
-                opcode = None
-            else:
-                # A request: its opcode and its length in 4-byte units, or 0 and a 32-bit length (BIG-REQUESTS).
-                if len(self.pending) - at < 4:
-                    break
-                opcode, = struct.unpack_from("B", self.pending, at)
-                length, = struct.unpack_from(self.order + "H", self.pending, at + 2)
-                if length == 0:
-                    if len(self.pending) - at < 8:
-                        break
-                    length, = struct.unpack_from(self.order + "I", self.pending, at + 4)
-                size = length * 4
-            if len(self.pending) - at < size:
-                break
-            at += size
-            self.set_up = True
-            if opcode == self.MAP_WINDOW:
-                return at - start
-        self.pending = self.pending[at:]
-        return None
