@@ -183,11 +183,15 @@ def failures(display, other, runtime, broken, x_cuts):
     ]
 
 
+def sanitizer_runtime(program):
+    """The AddressSanitizer runtime that the program is linked with, as a list of its path, or an empty list."""
+    needed = subprocess.run(["ldd", program], capture_output=True, text=True, check=True, timeout=20).stdout
+    return re.findall(r"^\s*libasan\.so\S* => (\S+)", needed, re.MULTILINE)
+
+
 def preloading(program, library):
     """The LD_PRELOAD that loads a library into the program; a sanitizer's runtime, which must come first, before it."""
-    needed = subprocess.run(["ldd", program], capture_output=True, text=True, check=True, timeout=20).stdout
-    runtime = re.findall(r"^\s*libasan\.so\S* => (\S+)", needed, re.MULTILINE)
-    return " ".join(runtime + [library])
+    return " ".join(sanitizer_runtime(program) + [library])
 
 
 def on_x(program, scratch, changes, ready=lambda errors: True):
@@ -236,9 +240,9 @@ def check_threads_on_dead_display(program, scratch, logger):
 
 def check_backtrace(program, scratch):
     """With %{backtrace} in QT_MESSAGE_PATTERN, a message that Qt logs while pbn-line watches shows Qt's frames first,
-    as any Qt program shows them, in an optimised build; a sanitizer's build shows the sanitizer's and pbn-line's."""
-    if re.search(r"^\s*libasan\.so", subprocess.run(["ldd", program], capture_output=True, text=True, check=True,
-                                                    timeout=20).stdout, re.MULTILINE):
+    as any Qt program shows them, in an optimised build; in a sanitizer's build the sanitizer's and pbn-line's come
+    first, so it is not checked there."""
+    if sanitizer_runtime(program):
         return
     display = unused_display()
     lines = start(program, scratch, {"DISPLAY": display, "QT_MESSAGE_PATTERN": "%{backtrace depth=2}|%{message}"})
