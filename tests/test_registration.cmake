@@ -4,7 +4,7 @@ include_guard(GLOBAL)
 include(GoogleTest)
 
 # The labels that `ctest -L` selects by; every test carries exactly one of them.
-set(PBN_TEST_LABELS unit widget end-to-end packaging memcheck lint fuzz)
+set(PBN_TEST_LABELS unit widget end-to-end startup packaging memcheck lint fuzz)
 
 # Fails the configure unless LABEL is exactly one of PBN_TEST_LABELS.
 function(_pbn_require_label test label)

@@ -12,7 +12,7 @@
 #include "startup_messages.h"
 
 int main(int argc, char* argv[]) {
-    WatchStartup();
+    WatchStartup(argc, argv);
     QApplication app(argc, argv);
 
     // Qt's own texts, such as the clue boxes' context menu, in the user's language where Qt's translations are
@@ -35,6 +35,6 @@ int main(int argc, char* argv[]) {
 
     PuzzleWindow window;
     window.show();
-    StartupDone();
+    StartupDoneOnceShown(window);
     return QApplication::exec();
 }
