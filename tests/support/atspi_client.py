@@ -24,6 +24,13 @@ def codes(*runs):
     return "".join((":%2d" % code) * count for code, count in runs)
 
 
+def _connect(address):
+    """A connection to the D-Bus bus at the address."""
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+
 class AccessibilityBus(SessionBus):
     """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
     with a screen reader running does; the launcher is told the X display, if there is one. Ends with the with-block."""
@@ -36,10 +43,7 @@ class AccessibilityBus(SessionBus):
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         if self.display:
             self.env["DISPLAY"] = self.display
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.address,
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        self.bus = _connect(self.address)
         # at-spi2-core 2.62 rejects the --a11y argument that older launchers take, so where the launcher exits on it,
         # it is started without one and told over D-Bus that assistive technology is on, as a desktop's settings do.
         if not self._launch(["--a11y=1"]):
@@ -65,6 +69,24 @@ class AccessibilityBus(SessionBus):
                 return False
             time.sleep(0.05)
         return True
+
+    def listened_events(self):
+        """The events that the clients of the accessibility bus listen for, as the AT-SPI registry names them, such as
+        "Window:Activate:" and "Object:StateChanged:Focused"."""
+        session = _connect(self.address)
+        try:
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                        Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        finally:
+            session.close_sync(None)
+        accessibility = _connect(address)
+        try:
+            reply = accessibility.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                            "org.a11y.atspi.Registry", "GetRegisteredEvents", None, None,
+                                            Gio.DBusCallFlags.NONE, -1, None)
+        finally:
+            accessibility.close_sync(None)
+        return {event for _, event in reply.unpack()[0]}
 
     @staticmethod
     def _has_owner(bus, name):

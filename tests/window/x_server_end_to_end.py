@@ -18,7 +18,7 @@ ROUNDS = 50
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--rounds", type=int, default=ROUNDS, help=f"clients that leave, one by one (default: {ROUNDS})")
+    parser.add_argument("--rounds", type=int, default=ROUNDS, help=f"clients that leave one by one (default: {ROUNDS})")
     args = parser.parse_args()
     with xclient.XServer() as server:
         for n in range(args.rounds):
