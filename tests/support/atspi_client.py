@@ -1,7 +1,9 @@
 """An AT-SPI client for the tests that work pbn-line as a screen reader does: a private accessibility bus, the
 window's accessible objects, their actions and the change events the program sends."""
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import warnings
 
@@ -40,7 +42,10 @@ class AccessibilityBus(SessionBus):
 
     def __enter__(self):
         super().__enter__()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        # The launcher puts the accessibility bus's socket in the user's runtime folder, named after the display alone
+        # (at-spi/bus without one), so a runtime folder of its own keeps a test's bus from another test's at once.
+        self.runtime = tempfile.mkdtemp(prefix="pbn-line-at-spi-")
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, XDG_RUNTIME_DIR=self.runtime)
         if self.display:
             self.env["DISPLAY"] = self.display
         self.bus = _connect(self.address)
@@ -70,16 +75,19 @@ class AccessibilityBus(SessionBus):
             time.sleep(0.05)
         return True
 
+    def accessibility_address(self):
+        """The D-Bus address of the accessibility bus, as the launcher gives it to the programs on the session bus."""
+        session = _connect(self.address)
+        try:
+            return session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                     Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        finally:
+            session.close_sync(None)
+
     def listened_events(self):
         """The events that the clients of the accessibility bus listen for, as the AT-SPI registry names them, such as
         "Window:Activate:" and "Object:StateChanged:Focused"."""
-        session = _connect(self.address)
-        try:
-            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
-                                        Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-        finally:
-            session.close_sync(None)
-        accessibility = _connect(address)
+        accessibility = _connect(self.accessibility_address())
         try:
             reply = accessibility.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                                             "org.a11y.atspi.Registry", "GetRegisteredEvents", None, None,
@@ -99,6 +107,7 @@ class AccessibilityBus(SessionBus):
             self.launcher.terminate()
         self.launcher.wait(10)
         super().__exit__()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def pump(seconds=0.0):
