@@ -64,7 +64,7 @@ class AccessibilityBus(SessionBus):
     def _launch(self, arguments):
         """Starts the launcher with these arguments; true once it owns its bus name, false if it exits first."""
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", *arguments],
-                                         env=self.env, stderr=subprocess.DEVNULL)
+                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not self._has_owner(self.bus, "org.a11y.Bus"):
             if self.launcher.poll() is not None or time.monotonic() > deadline:

@@ -610,7 +610,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
             xclient.XServer() as server, AccessibilityBus(server.display) as bus, \
-            open(os.path.join(out_dir, "transcript.txt"), "w") as transcript:
+            open(os.path.join(out_dir, "transcript.txt"), "w", buffering=1) as transcript:
         env = bus.environment(server.environment())
         for name in ("config", "data", "cache", "runtime", "home"):
             os.makedirs(os.path.join(folder, name), mode=0o700)
