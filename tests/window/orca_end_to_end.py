@@ -47,8 +47,9 @@ ORCA_LISTENS_FOR = {"Window:Activate:", "Object:StateChanged:Focused"}
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
 # What Orca 51 says when the Orca modifier goes down, with key echo on.
 MODIFIER_ECHOES = {"insert", "caps lock"}
-# What Orca echoes of the keys the test presses, before it answers them.
-ECHOES = MODIFIER_ECHOES | {"space", "tab", "dash", "slash", "star", "enter"}
+# What Orca echoes of the keys the test presses, before it answers them: Orca 43 and 48 name the keypad's signs, Orca 51
+# says the signs themselves.
+ECHOES = MODIFIER_ECHOES | {"space", "tab", "enter", "dash", "slash", "star", "-", "/", "*"}
 # The Orca commands the test gives, as (key, with the Orca modifier) in each of Orca's keyboard layouts, and the
 # layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
 LAYOUTS = {
@@ -456,6 +457,7 @@ def said_more_than_echoes(texts):
 
 
 def names_every_cell(texts):
+    """Whether the spoken texts name every cell with its mark, as a line read whole does."""
     return len(cells_in(texts)) == CELLS
 
 
