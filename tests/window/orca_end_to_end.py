@@ -405,8 +405,8 @@ class Session:
         reads each word of a cell's name as an item of its own, older ones the whole name."""
         heard = ""
         for _ in range(3 * (CELLS + 8)):
-            # Orca 51 on a loaded machine now and then says nothing to a key of flat review, and the review stays where
-            # it was; the key is pressed again only once the whole wait has passed in silence.
+            # Orca 51 on a loaded machine now and then says nothing to a key of flat review; the key is pressed again
+            # only once the whole wait has passed in silence.
             texts = self.review("next item") or self.review("next item")
             if texts is None:
                 return False
