@@ -1,7 +1,9 @@
 """An AT-SPI client for the tests that work pbn-line as a screen reader does: a private accessibility bus, the
 window's accessible objects, their actions and the change events the program sends."""
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import warnings
 
@@ -24,6 +26,13 @@ def codes(*runs):
     return "".join((":%2d" % code) * count for code, count in runs)
 
 
+def _connect(address):
+    """A connection to the D-Bus bus at the address."""
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+
+
 class AccessibilityBus(SessionBus):
     """A private session bus with the AT-SPI bus launcher on it, reporting assistive technology as on, as a desktop
     with a screen reader running does; the launcher is told the X display, if there is one. Ends with the with-block."""
@@ -33,13 +42,13 @@ class AccessibilityBus(SessionBus):
 
     def __enter__(self):
         super().__enter__()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        # The launcher puts the accessibility bus's socket in the user's runtime folder, named after the display alone
+        # (at-spi/bus without one), so a runtime folder of its own keeps a test's bus from another test's at once.
+        self.runtime = tempfile.mkdtemp(prefix="pbn-line-at-spi-")
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, XDG_RUNTIME_DIR=self.runtime)
         if self.display:
             self.env["DISPLAY"] = self.display
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.address,
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        self.bus = _connect(self.address)
         # at-spi2-core 2.62 rejects the --a11y argument that older launchers take, so where the launcher exits on it,
         # it is started without one and told over D-Bus that assistive technology is on, as a desktop's settings do.
         if not self._launch(["--a11y=1"]):
@@ -55,7 +64,7 @@ class AccessibilityBus(SessionBus):
     def _launch(self, arguments):
         """Starts the launcher with these arguments; true once it owns its bus name, false if it exits first."""
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", *arguments],
-                                         env=self.env, stderr=subprocess.DEVNULL)
+                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not self._has_owner(self.bus, "org.a11y.Bus"):
             if self.launcher.poll() is not None or time.monotonic() > deadline:
@@ -65,6 +74,27 @@ class AccessibilityBus(SessionBus):
                 return False
             time.sleep(0.05)
         return True
+
+    def accessibility_address(self):
+        """The D-Bus address of the accessibility bus, as the launcher gives it to the programs on the session bus."""
+        session = _connect(self.address)
+        try:
+            return session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                     Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        finally:
+            session.close_sync(None)
+
+    def listened_events(self):
+        """The events that the clients of the accessibility bus listen for, as the AT-SPI registry names them, such as
+        "Window:Activate:" and "Object:StateChanged:Focused"."""
+        accessibility = _connect(self.accessibility_address())
+        try:
+            reply = accessibility.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                            "org.a11y.atspi.Registry", "GetRegisteredEvents", None, None,
+                                            Gio.DBusCallFlags.NONE, -1, None)
+        finally:
+            accessibility.close_sync(None)
+        return {event for _, event in reply.unpack()[0]}
 
     @staticmethod
     def _has_owner(bus, name):
@@ -77,6 +107,7 @@ class AccessibilityBus(SessionBus):
             self.launcher.terminate()
         self.launcher.wait(10)
         super().__exit__()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def pump(seconds=0.0):

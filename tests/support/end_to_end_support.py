@@ -1,6 +1,7 @@
 """What the end-to-end tests and the start-up benchmark share: the environment a sanitizer build of pbn-line needs, a
 private session bus, where the window's cells are, and pbn-line running on an X server until its window is closed."""
 import os
+import select
 import subprocess
 
 import xclient
@@ -34,7 +35,9 @@ class SessionBus:
     def __enter__(self):
         self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
+        # The daemon prints its address once it listens there.
+        ready, _, _ = select.select([self.process.stdout], [], [], 20)
+        self.address = self.process.stdout.readline().strip() if ready else ""
         if not self.address:
             self.process.kill()
             raise RuntimeError("dbus-daemon did not start")

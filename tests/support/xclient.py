@@ -12,12 +12,16 @@ from Xlib.protocol import event as xevent
 
 
 class XServer:
-    """An Xvfb server on a display number it picks itself; ends with the with-block."""
+    """An Xvfb server on a display number it picks itself, up from start to end of the with-block."""
 
     def __init__(self, width=1024, height=256):
         read_end, write_end = os.pipe()
+        # Without -noreset the server starts afresh whenever its last client leaves, dropping a connection that arrives
+        # meanwhile; a test's first client (the AT-SPI bus launcher sets a property on the root window and leaves) would
+        # so pull the server from under the next one.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as reader:

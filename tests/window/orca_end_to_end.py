@@ -39,9 +39,17 @@ DOUBLE_PRESS_SECONDS = 0.05
 SAME_KEY_GAP = 0.12
 # Orca speaks its answer to one key in a burst, with pauses of up to a tenth of a second inside it.
 QUIET_SECONDS = 0.3
+# The one time limit of each wait for what Orca says or the program does, ample on a loaded machine.
+WAIT_SECONDS = 60
+# What Orca must listen for before the window opens, as the AT-SPI registry names it: Orca 48 and later say they are on
+# before they register their listeners, and a window that becomes active in between is never spoken.
+ORCA_LISTENS_FOR = {"Window:Activate:", "Object:StateChanged:Focused"}
 CELL_NAME = re.compile(r"Cell (\d+) (blank|painted|crossed)")
 # What Orca 51 says when the Orca modifier goes down, with key echo on.
 MODIFIER_ECHOES = {"insert", "caps lock"}
+# What Orca echoes of the keys the test presses, before it answers them: Orca 43 and 48 name the keypad's signs, Orca 51
+# says the signs themselves.
+ECHOES = MODIFIER_ECHOES | {"space", "tab", "enter", "dash", "slash", "star", "-", "/", "*"}
 # The Orca commands the test gives, as (key, with the Orca modifier) in each of Orca's keyboard layouts, and the
 # layout's Orca modifier; PBN_ORCA_LAYOUT=laptop runs the test with the laptop layout.
 LAYOUTS = {
@@ -142,7 +150,7 @@ class SpeechRecorder:
         with self.changed:
             return self.spoken[mark:]
 
-    def wait(self, mark, done, timeout=10):
+    def wait(self, mark, done, timeout=WAIT_SECONDS):
         """Waits until done(the texts spoken since mark) is true; returns those texts, or None after the timeout."""
         deadline = time.monotonic() + timeout
         with self.changed:
@@ -153,15 +161,16 @@ class SpeechRecorder:
                 self.changed.wait(left)
             return self.spoken[mark:]
 
-    def settle(self, mark, quiet=QUIET_SECONDS, timeout=10):
-        """Waits until something was spoken since mark and then nothing more for the quiet time, as when Orca has
-        finished answering a key; returns the texts spoken since mark, or None when nothing was within the timeout."""
-        if self.wait(mark, bool, timeout) is None:
+    def settle(self, mark, done=bool, timeout=WAIT_SECONDS):
+        """Waits until done(the texts spoken since mark) is true, by default until anything was spoken, and then until
+        nothing more is for the quiet time, as when Orca has finished answering a key; returns the texts spoken since
+        mark, or None when done was not true within the timeout."""
+        if self.wait(mark, done, timeout) is None:
             return None
         with self.changed:
             while True:
                 count = len(self.spoken)
-                self.changed.wait(quiet)
+                self.changed.wait(QUIET_SECONDS)
                 if len(self.spoken) == count:
                     return self.spoken[mark:]
 
@@ -241,6 +250,17 @@ def wait_for_orca_alone(lock, timeout=180):
         if time.monotonic() > deadline:
             return False
         time.sleep(0.2)
+    return True
+
+
+def wait_for_listeners(bus, events, timeout=WAIT_SECONDS):
+    """Waits until the clients of the accessibility bus listen for every one of the events; false if they do not
+    within the timeout."""
+    deadline = time.monotonic() + timeout
+    while not events <= bus.listened_events():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
     return True
 
 
@@ -361,7 +381,7 @@ class Session:
             cell.clear_cache()
         return self.window.line()
 
-    def wait_for_line(self, expected, timeout=10):
+    def wait_for_line(self, expected, timeout=WAIT_SECONDS):
         deadline = time.monotonic() + timeout
         while self.line() != expected and time.monotonic() < deadline:
             pump(0.02)
@@ -372,20 +392,22 @@ class Session:
         key, orca_modifier = self.commands[command]
         return f"Orca+{key}" if orca_modifier else key
 
-    def review(self, command):
-        """Gives Orca a command with its key and returns what Orca said to it, once it has finished; None when it said
-        nothing."""
+    def review(self, command, done=None):
+        """Gives Orca a command with its key and returns what Orca said to it, once done(the texts) is true, by default
+        once it said more than the keys' echoes, and it has finished; None when done was not true in time."""
         mark = self.recorder.mark()
         key, orca_modifier = self.commands[command]
         self.keyboard.press(key, orca_modifier=orca_modifier)
-        return self.recorder.settle(mark)
+        return self.recorder.settle(mark, done or said_more_than_echoes)
 
     def review_to_cell(self, number):
         """Moves the flat review along the line, item by item, to a cell; false when it does not get there. Orca 51
         reads each word of a cell's name as an item of its own, older ones the whole name."""
         heard = ""
         for _ in range(3 * (CELLS + 8)):
-            texts = self.review("next item")
+            # Orca 51 on a loaded machine now and then says nothing to a key of flat review; the key is pressed again
+            # only once the whole wait has passed in silence.
+            texts = self.review("next item") or self.review("next item")
             if texts is None:
                 return False
             # Orca echoes the Orca modifier before what it says to the command.
@@ -397,7 +419,9 @@ class Session:
         return False
 
     def marked_once(self, what, number, mark_char, act):
-        """Runs act(), which should mark one cell, and checks that the cell changed to the mark once, and no other."""
+        """Runs act(), which should mark one cell, and checks that the cell changed to the mark once, and no other;
+        gives the texts spoken since act() began, once Orca has spoken the cell's new mark where it speaks changes."""
+        mark = self.recorder.mark()
         log = self.log
         log.take(self.window)
         before = self.line()
@@ -408,18 +432,40 @@ class Session:
         pump(0.3)
         got = (self.line(), log.take(self.window)[0])
         assert got == (after, 1), f"{what}: {got}, expected {(after, 1)}"
+        return self.answer(mark, lambda texts: number in cells_in(texts))
 
-    def press_button(self, mark):
-        """Presses the focused button with Space and gives what Orca said, once the press's answer has come."""
+    def answer(self, mark, done):
+        """What Orca said since mark, once done(the texts) is true and Orca has finished, where Orca speaks of changes;
+        elsewhere what it said by then."""
+        if self.speaks_changes:
+            return self.recorder.settle(mark, done) or self.recorder.since(mark)
+        return self.recorder.since(mark)
+
+    def press_button(self, mark, done):
+        """Presses the focused button with Space and gives what Orca said since mark, once done(the texts) is true and
+        Orca has finished, where Orca speaks of changes."""
         self.keyboard.press("space")
-        # The press takes effect when the key comes up, and Orca's answer follows within this time.
-        self.recorder.wait(mark, lambda t: False, 1.5)
-        return self.recorder.settle(mark, timeout=0.1) or []
+        return self.answer(mark, done)
 
 
 def titles_in(texts):
     """How many spoken texts read a title: 15 numbers."""
     return sum(len(numbers_in(text)) == CELLS for text in texts)
+
+
+def said_more_than_echoes(texts):
+    """Whether Orca said more than the echoes of the keys pressed, as its answer to a command."""
+    return any(text.lower() not in ECHOES for text in texts)
+
+
+def names_every_cell(texts):
+    """Whether the spoken texts name every cell with its mark, as a line read whole does."""
+    return len(cells_in(texts)) == CELLS
+
+
+def said_flat_review(texts):
+    """Whether Orca said it entered or left flat review."""
+    return "flat review" in " ".join(texts)
 
 
 def run(program, session, display, env):
@@ -428,8 +474,7 @@ def run(program, session, display, env):
     mark = session.step("opening the window")
     with RunningProgram(program, display, env) as running:
         keys.xdotool("windowfocus", "--sync", running.window)
-        texts = recorder.wait(mark, lambda t: "Clue 1" in " ".join(t))
-        recorder.settle(mark)
+        texts = recorder.settle(mark, lambda t: "Clue 1" in " ".join(t))
         session.heard(mark)
         assert any("Form1" in t for t in texts or []), "the frame spoken by its title"
         assert texts is not None, "Clue 1 spoken"
@@ -439,7 +484,7 @@ def run(program, session, display, env):
 
         mark = session.step('typing "10" at start')
         keys.type("10")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + WAIT_SECONDS
         while window.clue_texts()[0] != "10" and time.monotonic() < deadline:
             pump(0.02)
         recorder.settle(mark)
@@ -449,27 +494,26 @@ def run(program, session, display, env):
 
         mark = session.step("Tab to Go! and press it with Space")
         keys.press(*["Tab"] * 8)
-        recorder.wait(mark, lambda t: any("Go!" in x for x in t))
-        recorder.settle(mark)
+        recorder.settle(mark, lambda t: any("Go!" in x for x in t))
         session.heard(mark)
         mark = recorder.mark()
         solved = ".....#####....."
         title = numbers_in(codes((-1, 5), (2, 5), (-1, 5)))
-        spoken = session.press_button(mark)
+        spoken = session.press_button(mark, titles_in)
         got = session.wait_for_line(solved)
         assert got == solved, f"cells after Go!: {got!r}"
         session.heard(mark)
         session.check_spoken("Go!'s new title spoken once", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
         mark = session.step("Go! again with Space, the title as it was")
-        spoken = session.press_button(mark)
+        spoken = session.press_button(mark, titles_in)
         session.heard(mark)
         got = session.wait_for_line(solved)
         assert got == solved, f"cells after the second Go!: {got!r}"
         session.check_spoken("the same title spoken once again", (codes_in(spoken), titles_in(spoken)), (title, 1))
 
         mark = session.step(f"read the title ({session.key_name('title')})")
-        session.review("title")
+        session.review("title", codes_in)
         got = codes_in(session.heard(mark))
         assert got == title, f"the 15 codes spoken: {got!r}"
 
@@ -477,12 +521,12 @@ def run(program, session, display, env):
             """Enters flat review afresh and reads the line of the clues and cells; gives the marks heard."""
             mark = session.step(f"{what} ({session.key_name('flat review')}, once more if that left flat review, "
                                 f"{session.key_name('previous line')})")
-            session.review("flat review")
-            if "Leaving" in " ".join(session.recorder.since(mark)):
-                session.review("flat review")
+            if "Leaving" in " ".join(session.review("flat review", said_flat_review) or []):
+                session.review("flat review", said_flat_review)
             # Orca 51 on a loaded machine now and then says nothing to the first key after entering flat review; a
             # second press on the top line reads the same line.
-            spoken = session.review("previous line") or session.review("previous line")
+            spoken = session.review("previous line", names_every_cell) or session.review("previous line",
+                                                                                         names_every_cell)
             session.heard(mark)
             heard = cells_in(spoken or [])
             return "".join(heard.get(i + 1, "?") for i in range(CELLS))
@@ -493,10 +537,9 @@ def run(program, session, display, env):
         for number, key, word, mark_char in [(1, "left click", "paints", "#"), (2, "right click", "crosses", "x")]:
             mark = session.step(f"{session.key_name(key)} ({key}) on reviewed cell {number}")
             assert session.review_to_cell(number), f"flat review reached cell {number}"
-            clicked = recorder.mark()
-            session.marked_once(f"{session.key_name(key)} {word} cell {number} once", number, mark_char,
-                                lambda: session.review(key))
-            spoken = recorder.wait(clicked, lambda t: number in cells_in(t), 3) or recorder.since(clicked)
+            spoken = session.marked_once(f"{session.key_name(key)} {word} cell {number} once", number, mark_char,
+                                         lambda: keys.press(session.commands[key][0],
+                                                            orca_modifier=session.commands[key][1]))
             session.heard(mark)
             session.check_spoken(f"cell {number}'s new mark spoken after {key}", cells_in(spoken), {number: mark_char})
 
@@ -505,7 +548,7 @@ def run(program, session, display, env):
         mark = session.step(f"the item before and the line, still in flat review ({session.key_name('previous item')}, "
                             f"{session.key_name('current line')})")
         session.review("previous item")
-        spoken = session.review("current line")
+        spoken = session.review("current line", names_every_cell)
         session.heard(mark)
         got = sorted(cells_in(spoken or []))
         assert got == list(range(1, CELLS + 1)), f"the line read in flat review names every cell: {got!r}"
@@ -522,19 +565,17 @@ def run(program, session, display, env):
                                 lambda: keys.xdotool("mousemove", "--window", running.window, x, y, "mousedown", button,
                                                      "mouseup", button, "sleep", "0.002", "mousedown", button,
                                                      "mouseup", button))
-            recorder.settle(mark, timeout=2)
             session.check_spoken(f"cell {number}'s new mark spoken once", cells_in(session.heard(mark)),
                                  {number: mark_char})
 
         mark = session.step(f"leave flat review ({session.key_name('flat review')}), Tab to Clear and press it "
                             "with Space")
-        session.review("flat review")
+        session.review("flat review", said_flat_review)
         keys.press("Tab")
-        recorder.wait(mark, lambda t: any("Clear" in x for x in t))
-        recorder.settle(mark)
+        recorder.settle(mark, lambda t: any("Clear" in x for x in t))
         session.heard(mark)
         mark = recorder.mark()
-        spoken = session.press_button(mark)
+        spoken = session.press_button(mark, lambda t: any("every cell blank" in text for text in t))
         session.heard(mark)
         got = session.wait_for_line("." * CELLS)
         assert got == "." * CELLS, f"cells after Clear: {got!r}"
@@ -543,7 +584,7 @@ def run(program, session, display, env):
         session.check_spoken("Clear spoken", any("every cell blank" in text for text in spoken), True)
 
         mark = session.step(f"read the title after Clear ({session.key_name('title')}): the last Go!'s codes")
-        session.review("title")
+        session.review("title", codes_in)
         got = codes_in(session.heard(mark))
         assert got == title, f"the title's codes after Clear: {got!r}"
         got = review_line("flat review after Clear")
@@ -577,7 +618,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pbn-orca-") as folder, \
             SpeechRecorder(os.path.join(folder, "speechd.sock")) as recorder, \
             xclient.XServer() as server, AccessibilityBus(server.display) as bus, \
-            open(os.path.join(out_dir, "transcript.txt"), "w") as transcript:
+            open(os.path.join(out_dir, "transcript.txt"), "w", buffering=1) as transcript:
         env = bus.environment(server.environment())
         for name in ("config", "data", "cache", "runtime", "home"):
             os.makedirs(os.path.join(folder, name), mode=0o700)
@@ -605,11 +646,14 @@ def main():
         # Orca's debug log slows its answers to keys, which Qt waits for only briefly before giving them to the window.
         debug_file = os.path.join(out_dir, "orca-debug.out") if os.environ.get("PBN_ORCA_DEBUG") else None
         with Orca(env, folder, debug_file, namespace or [], layout) as orca:
-            started = recorder.wait(mark, lambda t: bool(t), 30)
+            started = recorder.wait(mark, bool)
             session.heard(mark)
             if started is None:
                 print(orca.output())
                 raise AssertionError("Orca spoke nothing at start")
+            if not wait_for_listeners(bus, ORCA_LISTENS_FOR):
+                print(orca.output())
+                raise AssertionError(f"Orca never listened for all of {sorted(ORCA_LISTENS_FOR)}")
             run(program, session, server.display, with_leak_suppressions(env))
         keyboard.close()
 
