@@ -4,6 +4,7 @@ what Qt said and end with one line of its own, last, whatever other threads log;
 starts, and with Qt's plugin debug output on a good start and a hung X server, where every line must arrive; and on
 Xvfb, where its window has an icon."""
 import argparse
+import atexit
 import contextlib
 import functools
 import os
@@ -41,15 +42,27 @@ WAYLAND_CUTS = (1100, 1200, 1600)
 X_CUTS = (2000, 30000, 60000, 100000)
 # How often pbn-line starts on a dead display while threads log, each run a new chance for their order to go wrong.
 THREAD_RUNS = 20
+# How long a start on a hung X server may take to print its first plugin debug line, on a loaded machine.
+PLUGIN_DEBUG_LIMIT = 60
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
 
 
 def unused_display():
-    """An X display number that no server on this machine holds."""
+    """An X display number that no server holds, kept for this test's life: its lock file, which an X server reads
+    before it takes a number, names this test's process, so a server that a parallel test starts passes it by."""
     number = 99
-    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+    while True:
+        lock = pathlib.Path(f"/tmp/.X{number}-lock")
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            try:
+                with open(lock, "x") as file:
+                    file.write(f"{os.getpid():10d}\n")
+            except FileExistsError:
+                pass
+            else:
+                atexit.register(lock.unlink, missing_ok=True)
+                return f":{number}"
         number += 1
-    return f":{number}"
 
 
 def environment(**changes):
@@ -265,18 +278,25 @@ def check_plugin_debug(program, scratch):
             process = subprocess.Popen([program], env=environment(DISPLAY=server.display, QT_DEBUG_PLUGINS="1"),
                                        cwd=scratch, stderr=subprocess.PIPE, text=True)
             try:
-                lines = []
-                reader = threading.Thread(target=lambda: lines.extend(process.stderr), daemon=True)
+                said = []
+                first_library_line = threading.Event()
+
+                def read():
+                    for line in process.stderr:
+                        said.append(line)
+                        if line.startswith("qt.core.library: "):
+                            first_library_line.set()
+                reader = threading.Thread(target=read, daemon=True)
                 reader.start()
-                time.sleep(5)
-                said, running = list(lines), process.poll() is None
+                heard = first_library_line.wait(PLUGIN_DEBUG_LIMIT)
+                running = process.poll() is None
             finally:
                 process.kill()
                 process.wait()
         finally:
             server.process.send_signal(signal.SIGCONT)
+    assert heard, f"in {PLUGIN_DEBUG_LIMIT} s pbn-line said:\n{''.join(said)}"
     assert running, "pbn-line did not wait for the hung X server"
-    assert any(line.startswith("qt.core.library: ") for line in said), f"in 5 s pbn-line said:\n{''.join(said)}"
 
 
 def check_window_icon(program, scratch):
