@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Lints the man page, the desktop entry and the built metainfo with the checkers distributions use."""
+"""Lints the man page, the desktop entry and the metainfo with the checkers distributions use."""
 import pathlib
 import subprocess
 import sys
@@ -8,7 +8,7 @@ import layout
 
 
 def main():
-    source, build = (pathlib.Path(arg).resolve() for arg in sys.argv[1:3])
+    source = pathlib.Path(sys.argv[1]).resolve()
     page = source / "packaging" / "pbn-line.6"
     layout.quiet("mandoc", "-T", "lint", "-W", "all", page)
     rendered = subprocess.run(["man", "--warnings", "-l", str(page)], env=layout.man_environment("/nonexistent"),
@@ -17,7 +17,7 @@ def main():
     for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "TITLE CODES", "OPTIONS", "FILES", "EXIT STATUS"):
         assert f"\n{section}\n" in rendered.stdout, f"the man page has no {section} section"
     layout.check_desktop_entry(source / "packaging" / f"{layout.APP_ID}.desktop")
-    layout.check_metainfo(build / "packaging" / f"{layout.APP_ID}.metainfo.xml")
+    layout.check_metainfo(source / "packaging" / f"{layout.APP_ID}.metainfo.xml")
     print("man page, desktop entry and metainfo lint: ok")
 
 
