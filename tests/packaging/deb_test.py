@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the installed pbn-line package for what no Debian tool checks: it holds exactly the files that
-`cmake --install` puts under /usr (and debhelper's changelog and copyright), each as the source has it, the program
+`cmake --install` puts under /usr (and debhelper's changelog, copyright and lintian overrides), each as the source has it, the program
 built with the hardening flags (hardening-check), and the system finding it where it looks (appstreamcli by its id,
 man, apropos). lintian checks the rest: owners, modes, md5sums, stripping, the control fields. The autopkgtest runs
 it, from the source tree, against the package it installed."""
@@ -11,8 +11,10 @@ import subprocess
 
 import layout
 
-# What debhelper adds under /usr beside the upstream install: Debian's changelog and copyright.
-DOCS = {"share/doc/pbn-line/changelog.Debian.gz", "share/doc/pbn-line/copyright"}
+# What debhelper adds under /usr beside the upstream install: Debian's changelog and copyright, and the lintian
+# overrides.
+DEBHELPER_FILES = {"share/doc/pbn-line/changelog.Debian.gz", "share/doc/pbn-line/copyright",
+                   "share/lintian/overrides/pbn-line"}
 # The package holds the man page gzipped, as dh_compress leaves it.
 PACKAGED_MAN_PAGE = f"{layout.MAN_PAGE}.gz"
 
@@ -24,8 +26,8 @@ def installed_files():
 
 
 def check_files(source):
-    """Exactly the upstream install's files with the man page gzipped, plus DOCS; each shipped file unchanged."""
-    expected = {PACKAGED_MAN_PAGE if name == layout.MAN_PAGE else name for name in layout.FILES} | DOCS
+    """Exactly the upstream install's files with the man page gzipped, and debhelper's; each shipped file unchanged."""
+    expected = {PACKAGED_MAN_PAGE if name == layout.MAN_PAGE else name for name in layout.FILES} | DEBHELPER_FILES
     found = installed_files()
     assert found == expected, sorted(found ^ expected)
     usr = pathlib.Path("/usr")
