@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks the installed pbn-line package for what no Debian tool checks: it holds exactly the files that
-`cmake --install` puts under /usr (and debhelper's changelog, copyright and lintian overrides), each as the source has it, the program
-built with the hardening flags (hardening-check), and the system finding it where it looks (appstreamcli by its id,
-man, apropos). lintian checks the rest: owners, modes, md5sums, stripping, the control fields. The autopkgtest runs
-it, from the source tree, against the package it installed."""
+`cmake --install` puts under /usr and debhelper's own (changelog, copyright, lintian overrides), each as the source
+has it, the program built with the hardening flags (hardening-check), and the system finding it where it looks
+(appstreamcli by its id, man, apropos). lintian checks the rest: owners, modes, md5sums, stripping, the control
+fields. The autopkgtest runs it, from the source tree, against the package it installed."""
 import argparse
 import gzip
 import pathlib
