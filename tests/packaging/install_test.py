@@ -18,7 +18,8 @@ def main():
     root = layout.fresh(scratch) / "root"
 
     install(build, root, "/usr")
-    assert layout.files_under(root) == {f"usr/{name}" for name in layout.FILES}, "something landed outside DESTDIR/usr"
+    expected = {f"usr/{name}" for name in layout.FILES}
+    assert layout.files_under(root) == expected, f"not the upstream files: {sorted(layout.files_under(root) ^ expected)}"
     layout.check_tree(root / "usr", source)
 
     # Another prefix, inside the first, holding a folder and a file that were there before pbn-line.
