@@ -19,7 +19,8 @@ def main():
 
     install(build, root, "/usr")
     expected = {f"usr/{name}" for name in layout.FILES}
-    assert layout.files_under(root) == expected, f"not the upstream files: {sorted(layout.files_under(root) ^ expected)}"
+    found = layout.files_under(root)
+    assert found == expected, f"not the upstream files: {sorted(found ^ expected)}"
     layout.check_tree(root / "usr", source)
 
     # Another prefix, inside the first, holding a folder and a file that were there before pbn-line.
