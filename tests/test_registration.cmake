@@ -31,6 +31,10 @@ endfunction()
 # do not take 77 as skipped, as a Qt Test program exits with the number of its failures. TIMEOUT is 120 s unless
 # PROPERTIES sets it.
 function(pbn_add_python_test)
+  # Left out where the configure found no python3 with the tests' modules, and said so.
+  if(NOT TARGET Python3::Interpreter)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;LABEL;SCRIPT" "ARGS;ENVIRONMENT;PROPERTIES")
   cmake_path(ABSOLUTE_PATH arg_SCRIPT)
   pbn_add_test(NAME ${arg_NAME} LABEL "${arg_LABEL}" COMMAND Python3::Interpreter ${arg_SCRIPT} ${arg_ARGS}

@@ -31,7 +31,9 @@ def check(build, scratch, source):
     root = scratch / "root"
 
     install(build, root, "/usr")
-    assert layout.files_under(root) == {f"usr/{name}" for name in layout.FILES}, "something landed outside DESTDIR/usr"
+    expected = {f"usr/{name}" for name in layout.FILES}
+    found = layout.files_under(root)
+    assert found == expected, f"not the upstream files: {sorted(found ^ expected)}"
     layout.check_tree(root / "usr", source)
 
     # Another prefix, inside the first, holding a folder and a file that were there before pbn-line.

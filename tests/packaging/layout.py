@@ -1,6 +1,5 @@
 """What an installed pbn-line looks like under its prefix, and the checks that an install and the .deb share."""
 import configparser
-import gzip
 import os
 import pathlib
 import re
@@ -20,11 +19,7 @@ BINARY = "games/pbn-line"
 DESKTOP_ENTRY = f"share/applications/{APP_ID}.desktop"
 METAINFO = f"share/metainfo/{APP_ID}.metainfo.xml"
 MAN_PAGE = "share/man/man6/pbn-line.6"
-COPYRIGHT = "share/doc/pbn-line/copyright"
-CHANGELOG = "share/doc/pbn-line/changelog"
 SVG_ICON = "share/icons/hicolor/scalable/apps/pbn-line.svg"
-# The package holds these two gzipped, as dh_compress leaves them.
-COMPRESSED = {MAN_PAGE, CHANGELOG}
 
 
 def png_icon(size):
@@ -32,13 +27,11 @@ def png_icon(size):
 
 
 # Every file an install from source puts under the prefix, and nothing else.
-FILES = {BINARY, DESKTOP_ENTRY, METAINFO, MAN_PAGE, COPYRIGHT, CHANGELOG, SVG_ICON,
-         *(png_icon(size) for size in ICON_SIZES)}
-
-
-def packaged(name):
-    """Where the package holds a file that an install from source puts at name."""
-    return f"{name}.gz" if name in COMPRESSED else name
+FILES = {BINARY, DESKTOP_ENTRY, METAINFO, MAN_PAGE, SVG_ICON, *(png_icon(size) for size in ICON_SIZES)}
+# The installed files that are the source's own, byte for byte, and where the source keeps each.
+SHIPPED = {DESKTOP_ENTRY: f"packaging/{APP_ID}.desktop", METAINFO: f"packaging/{APP_ID}.metainfo.xml",
+           SVG_ICON: "packaging/icons/pbn-line.svg",
+           **{png_icon(size): f"packaging/icons/pbn-line-{size}.png" for size in ICON_SIZES}}
 
 
 def run(*command, timeout=240, **kwargs):
@@ -91,16 +84,13 @@ def check_desktop_entry(path):
     assert {"Qt", "Game", "LogicGame"} <= set(filter(None, entry["Categories"].split(";")))
 
 
-def check_tree(prefix, source, package=False):
-    """The files under an installed prefix: exactly the expected ones, the shipped data unchanged, a clean binary.
-    A package holds the man page and changelog gzipped and its program stripped of the compiler's notes."""
+def check_tree(prefix, source):
+    """The files under an installed prefix: exactly the expected ones, the shipped data unchanged, a clean binary."""
     prefix, source = pathlib.Path(prefix), pathlib.Path(source)
-    name = packaged if package else str
-    expected = {name(file) for file in FILES}
-    assert files_under(prefix) == expected, sorted(files_under(prefix) ^ expected)
+    assert files_under(prefix) == FILES, sorted(files_under(prefix) ^ FILES)
     for directory in [prefix, *(path for path in prefix.rglob("*") if path.is_dir())]:
         assert directory.stat().st_mode & 0o777 == 0o755, f"{directory} is not 0755"
-    for file in expected - {BINARY}:
+    for file in FILES - {BINARY}:
         assert (prefix / file).stat().st_mode & 0o777 == 0o644, f"{file} is not 0644"
     binary = prefix / BINARY
     assert binary.stat().st_mode & 0o777 == 0o755
@@ -108,21 +98,10 @@ def check_tree(prefix, source, package=False):
     dynamic = run("readelf", "-d", binary).stdout
     assert "RPATH" not in dynamic and "RUNPATH" not in dynamic, "the installed program must not carry a run path"
     assert "libQt6Widgets.so.6" in dynamic
-    if package:
-        assert ".comment" not in run("readelf", "-S", binary).stdout, "dh_strip leaves out the compiler's notes"
-
-    def content(file):
-        data = (prefix / name(file)).read_bytes()
-        return gzip.decompress(data) if package and file in COMPRESSED else data
-    assert content(COPYRIGHT) == (source / "debian" / "copyright").read_bytes()
-    assert content(CHANGELOG) == (source / "debian" / "changelog").read_bytes()
-    assert content(MAN_PAGE) == (source / "packaging" / "pbn-line.6").read_bytes()
-    assert content(DESKTOP_ENTRY) == (source / "packaging" / f"{APP_ID}.desktop").read_bytes()
-    icons = source / "packaging" / "icons"
-    assert (prefix / SVG_ICON).read_bytes() == (icons / "pbn-line.svg").read_bytes()
+    assert (prefix / MAN_PAGE).read_bytes() == (source / "packaging" / "pbn-line.6").read_bytes()
+    for name, shipped in SHIPPED.items():
+        assert (prefix / name).read_bytes() == (source / shipped).read_bytes(), name
     for size in ICON_SIZES:
-        data = (prefix / png_icon(size)).read_bytes()
-        assert data == (icons / f"pbn-line-{size}.png").read_bytes()
         assert pixels(prefix / png_icon(size))[:2] == (size, size)
     check_desktop_entry(prefix / DESKTOP_ENTRY)
     check_metainfo(prefix / METAINFO)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Lints the man page, the desktop entry and the built metainfo with the checkers distributions use."""
+"""Lints the man page, the desktop entry and the metainfo with the checkers distributions use."""
 import argparse
 import pathlib
 import subprocess
@@ -10,9 +10,7 @@ import layout
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("source", help="the source tree, e.g. .")
-    parser.add_argument("build", help="a built tree, whose metainfo is checked, e.g. build/release")
-    args = parser.parse_args()
-    source, build = pathlib.Path(args.source).resolve(), pathlib.Path(args.build).resolve()
+    source = pathlib.Path(parser.parse_args().source).resolve()
     page = source / "packaging" / "pbn-line.6"
     layout.quiet("mandoc", "-T", "lint", "-W", "all", page)
     rendered = subprocess.run(["man", "--warnings", "-l", str(page)], env=layout.man_environment("/nonexistent"),
@@ -21,7 +19,7 @@ def main():
     for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "TITLE CODES", "OPTIONS", "FILES", "EXIT STATUS"):
         assert f"\n{section}\n" in rendered.stdout, f"the man page has no {section} section"
     layout.check_desktop_entry(source / "packaging" / f"{layout.APP_ID}.desktop")
-    layout.check_metainfo(build / "packaging" / f"{layout.APP_ID}.metainfo.xml")
+    layout.check_metainfo(source / "packaging" / f"{layout.APP_ID}.metainfo.xml")
     print("man page, desktop entry and metainfo lint: ok")
 
 
