@@ -126,7 +126,11 @@ def run(program, display, env, language):
         xdotool(display, "click", 3)
         entries = menus.entries()
         assert entries == MENUS[language], f"{language}: context menu of Clue 1: {entries}"
-        xdotool(display, "key", "Escape")
+        # A click beside the window closes the menu, not Escape: Qt's accessibility bridge holds back each key until
+        # the accessibility registry answers, and loses the Escape release it held for the menu once the menu is gone.
+        right = extents.x + running.connection.dpy.create_resource_object("window", running.window).get_geometry().width
+        xdotool(display, "mousemove", right + 20, extents.y + extents.height // 2)
+        xdotool(display, "click", 1)
 
         assert window.title() == "Form1", f"{language}: title {window.title()}"
         buttons = [window.go.get_name(), window.clear.get_name()]
