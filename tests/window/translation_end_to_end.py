@@ -116,13 +116,15 @@ def layout(window):
 
 def run(program, display, env, language):
     """Checks the program in one language; gives its window's pixels and layout."""
+    # Qt's accessibility bridge sends an event only of a kind that a listener asked for, which it learns when it starts
+    # or, later, only once the registry tells it: listening before the program starts leaves no race with the menu.
+    menus = MenuWatcher()
     with RunningProgram(program, display, env, stderr=subprocess.PIPE, text=True) as running:
         window = Window(find_window(program))
         looks = pixels(running), layout(window)
         box = window.clues[0]
         extents = Atspi.Component.get_extents(box, Atspi.CoordType.SCREEN)
         xdotool(display, "mousemove", extents.x + extents.width // 2, extents.y + extents.height // 2)
-        menus = MenuWatcher()
         xdotool(display, "click", 3)
         entries = menus.entries()
         assert entries == MENUS[language], f"{language}: context menu of Clue 1: {entries}"
