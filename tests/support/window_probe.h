@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +129,11 @@ inline void Press(const Controls& window, const QString& steps) {
     auto click = [&](const QWidget* control, Qt::MouseButton button, Spot where) {
         lastAt = PointOn(control, where);
         const QPointF global = handle->mapToGlobal(QPointF(lastAt));
+        // The platform's pointer moves to the spot first, as a real one does: Qt sends a right press's context menu to
+        // the widget the platform last reported the pointer over (a window shown later reports it entering where the
+        // pointer is), and that must be the control pressed.
+        QCursor::setPos(handle->screen(), global.toPoint());
+        QApplication::processEvents();
         qt_handleMouseEvent(handle, lastAt, global, button, button, QEvent::MouseButtonPress, {},
                             QTest::lastMouseTimestamp += apart);
         qt_handleMouseEvent(handle, lastAt, global, {}, button, QEvent::MouseButtonRelease, {},

@@ -271,6 +271,8 @@ class WindowTest : public WindowFixture {
         const QStringList cluesBefore{"3", "1", "0", "0", "0", "0", "0", "0"};
         SetClues(ui_, cluesBefore);
         Press(ui_, presses);
+        // A press marks the cell and opens no menu, which would take the next press.
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QCOMPARE(ui_.block[cell]->tag(), tag);
         QCOMPARE(FaceLine(ui_), TagLine(ui_));
         QString line = Repeat(".", Cells);
