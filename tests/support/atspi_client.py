@@ -17,6 +17,12 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # The Action calls used here are marked deprecated in at-spi2-core 2.46 with no replacement for Python yet.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
+# How long one AT-SPI call waits for the answer of the program or the registry. libatspi by itself waits 0.8 s once an
+# application has been on the bus for 15 s, which a loaded machine overruns: the call then fails with NoReply, or a
+# property read gives an empty answer as if the program had said so.
+CALL_SECONDS = 60
+Atspi.set_timeout(CALL_SECONDS * 1000, CALL_SECONDS * 1000)
+
 CELLS, CLUES = 15, 8
 MARK_OF_WORD = {"blank": ".", "painted": "#", "crossed": "x"}
 
