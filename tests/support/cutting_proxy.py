@@ -8,6 +8,8 @@ import socket
 import struct
 import threading
 
+import xclient
+
 # The most file descriptors one message passes: Wayland's and X's own limits are lower.
 MAX_FDS = 28
 CHUNK = 65536
@@ -203,16 +205,7 @@ class XDisplayProxy:
 
     def __init__(self, target, cut):
         # Well above the numbers that the tests' dead displays and Xvfb's own choice start from.
-        number = 150
-        while True:
-            try:
-                # The lock file that an X server takes for its number keeps other servers off this one.
-                self.lock = pathlib.Path(f"/tmp/.X{number}-lock")
-                with open(self.lock, "x") as lock:
-                    lock.write(f"{os.getpid():10d}\n")
-                break
-            except FileExistsError:
-                number += 1
+        number, self.lock = xclient.reserve_display_number(150)
         self.display = f":{number}"
         os.makedirs("/tmp/.X11-unix", exist_ok=True)
         self.proxy = CuttingProxy(f"/tmp/.X11-unix/X{number}", f"/tmp/.X11-unix/X{target.lstrip(':')}", cut)

@@ -1,6 +1,7 @@
 """A minimal X client over python3-xlib: starts Xvfb, waits for top-level windows to map and to draw for the first
 time, reads the screen's pixels and asks windows to close as a window manager does."""
 import os
+import pathlib
 import select
 import subprocess
 import time
@@ -9,6 +10,22 @@ from PIL import Image
 from Xlib import X, display as xdisplay
 from Xlib.ext import damage
 from Xlib.protocol import event as xevent
+
+
+def reserve_display_number(first):
+    """The first X display number from `first` up that no server holds, and the lock file that now holds it for this
+    process: an X server reads that file before it takes a number, so none started meanwhile takes this one."""
+    number = first
+    while True:
+        lock = pathlib.Path(f"/tmp/.X{number}-lock")
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            try:
+                with open(lock, "x") as file:
+                    file.write(f"{os.getpid():10d}\n")
+                return number, lock
+            except FileExistsError:
+                pass
+        number += 1
 
 
 class XServer:

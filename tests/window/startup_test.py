@@ -48,21 +48,11 @@ SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
 
 
 def unused_display():
-    """An X display number that no server holds, kept for this test's life: its lock file, which an X server reads
-    before it takes a number, names this test's process, so a server that a parallel test starts passes it by."""
-    number = 99
-    while True:
-        lock = pathlib.Path(f"/tmp/.X{number}-lock")
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            try:
-                with open(lock, "x") as file:
-                    file.write(f"{os.getpid():10d}\n")
-            except FileExistsError:
-                pass
-            else:
-                atexit.register(lock.unlink, missing_ok=True)
-                return f":{number}"
-        number += 1
+    """An X display number that no server holds, kept for this test's life, so that no parallel test's server takes
+    it."""
+    number, lock = xclient.reserve_display_number(99)
+    atexit.register(lock.unlink, missing_ok=True)
+    return f":{number}"
 
 
 def environment(**changes):
